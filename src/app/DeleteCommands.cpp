@@ -43,6 +43,8 @@ BackupPage BackupPageOf(const MainWindowState& window) {
         case ActiveView::Drivers: return {BackupPageKind::Drivers, window.pageTitle};
         case ActiveView::StartupEntries:
         case ActiveView::InternetExplorerAddOns:
+        case ActiveView::History:
+        case ActiveView::UserAssist:
             return {BackupPageKind::TitledList, window.pageTitle};
         case ActiveView::RegistryResults:
             // The scan leaves scan mode on until the next view reset; a search or an
@@ -202,6 +204,9 @@ CommandReport DeleteCommands::MnuDelClick() {
     if (running_) return report;
     RunningFlag running(running_);
 
+    // The cache index's rows name cache entries, not registry keys: its own command deletes
+    // them.
+    if (window_.view == ActiveView::CacheIndex) return report;
     const bool tools = ToolListActive();
     if (tools) {
         if (toolList == nullptr || !toolList->HasSelection()) return report;
@@ -256,7 +261,7 @@ CommandReport DeleteCommands::MnuDelClick() {
 
 CommandReport DeleteCommands::PlanMnuDelClick() {
     CommandReport report;
-    if (running_ || ToolListActive()) return report;
+    if (running_ || ToolListActive() || window_.view == ActiveView::CacheIndex) return report;
     report.entries = SelectedEntries();
     if (report.entries.empty()) return report;
     report.ran = true;
@@ -276,6 +281,7 @@ CommandReport DeleteCommands::MnuExpClick() {
     CommandReport report;
     if (running_) return report;
     RunningFlag running(running_);
+    if (window_.view == ActiveView::CacheIndex) return report;
 
     const bool tools = ToolListActive();
     if (tools) {

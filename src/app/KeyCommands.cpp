@@ -15,6 +15,9 @@ constexpr ActiveView kRefreshableViews[] = {
     ActiveView::ChromeExtensions,
     ActiveView::JunkFiles,
     ActiveView::Processes,
+    // The history lists and the cache index fill the result list again.
+    ActiveView::History,
+    ActiveView::CacheIndex,
 };
 
 }  // namespace

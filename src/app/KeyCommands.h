@@ -35,8 +35,9 @@ struct KeyCommand {
 
 // Delete, with any modifiers, deletes the selected entries except in the process view;
 // Ctrl+A, Ctrl+U and Ctrl+I select all, none, or the others; F5, unless Ctrl alone is held,
-// refreshes the view that has a refresh (installed applications, the startup page's lists,
-// the browser add-ons, junk files, processes). Everything else is no command.
+// refreshes the view that has a refresh (the history lists, the cache index, installed
+// applications, the startup page's lists, the browser add-ons, junk files, processes).
+// Everything else is no command.
 KeyCommand FormKeyDown(Key key, KeyModifiers modifiers, ActiveView view);
 
 }  // namespace kestrover

@@ -9,6 +9,7 @@ void MainWindowState::ResetView() {
     stopRequested = false;
     scanMode = false;
     softwareInventory = false;
+    historyTag = -1;
     status = LabelState{};
     total.clear();
     root.clear();

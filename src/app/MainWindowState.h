@@ -12,6 +12,9 @@ namespace kestrover {
 enum class ActiveView {
     None,
     RegistryResults,  // the result list: scan, inventory, search
+    History,          // the result list: a history group (its backups take the page title)
+    UserAssist,       // the result list: the Start menu's usage counters ("Old Start-menu items")
+    CacheIndex,       // the result list: the internet cache index (deleted from the cache)
     JunkFiles,
     StartupEntries,
     Services,
@@ -44,6 +47,10 @@ struct MainWindowState {
     // The result list holds the software-key inventory ("Applications settings"); its
     // backups are named after it (cleared by a view reset).
     bool softwareInventory = false;
+
+    // The history group listed (the tag of its button; -1 for none): the Internet Explorer
+    // group's rows are drawn with the browser's picture (cleared by a view reset).
+    int historyTag = -1;
 
     LabelState status;
     std::string title = "Kestrover";

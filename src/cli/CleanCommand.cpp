@@ -14,6 +14,7 @@
 #include "app/RegistryScanCommand.h"
 #include "app/ScanOptions.h"
 #include "cli/CliPrompts.h"
+#include "cli/CommandLineDialogs.h"
 #include "cli/DataFolder.h"
 #include "cli/ScanCommand.h"
 #include "scanner/ResultList.h"
@@ -23,29 +24,6 @@ namespace kestrover::cli {
 namespace {
 
 constexpr std::string_view kBackupFolderName = "Backup\\";
-
-// The command line's answers to the two commands' dialogs: the name dialog takes --backup-name
-// (or keeps the proposed name) without asking, and messages are left to the command's own
-// output; questions go to the command line's prompts.
-class CommandLineDialogs final : public Prompts {
-public:
-    CommandLineDialogs(Prompts& questions, std::string backupName)
-        : questions_(questions), backupName_(std::move(backupName)) {}
-
-    PromptAnswer Ask(std::string_view caption, std::string_view text,
-                     PromptButtons buttons) override {
-        if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
-        return questions_.Ask(caption, text, buttons);
-    }
-    std::string AskName(std::string_view, std::string_view, std::string_view proposed) override {
-        return backupName_.empty() ? std::string(proposed) : backupName_;
-    }
-    void PumpEvents() override { questions_.PumpEvents(); }
-
-private:
-    Prompts& questions_;
-    std::string backupName_;
-};
 
 RegistryContext ContextOf(Platform& platform) {
     return RegistryContext{

@@ -12,9 +12,11 @@
 #include "cli/DataFolder.h"
 #include "cli/ExcludeCommand.h"
 #include "cli/FavoritesCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/OwnershipCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SearchCommand.h"
+#include "cli/TracesCommand.h"
 #include "core/Unicode.h"
 #include "platform/NativePlatform.h"
 
@@ -79,6 +81,10 @@ int Run(std::vector<std::string> arguments) {
     search.AddTo(app);
     OwnershipCommandLine ownership;
     ownership.AddTo(app);
+    HistoryCommandLine history;
+    history.AddTo(app);
+    TracesCommandLine traces;
+    traces.AddTo(app);
 
     try {
         // CLI11 wants the arguments without the program name, last first.
@@ -123,6 +129,8 @@ int Run(std::vector<std::string> arguments) {
     if (favorites.Chosen()) status = favorites.Run(native, dataDir, std::cout, std::cerr);
     if (search.Chosen()) status = search.Run(native, dataDir, std::cout, std::cerr);
     if (ownership.Chosen()) status = ownership.Run(native, std::cout, std::cerr);
+    if (history.Chosen()) status = history.Run(native, dataDir, std::cout, std::cerr);
+    if (traces.Chosen()) status = traces.Run(native, dataDir, std::cout, std::cerr);
     if (*scan || *inventory) {
         // "Exclude.lst" lives in the data folder.
         Result<std::string> dataFolder = OpenDataFolder(native, dataDir);

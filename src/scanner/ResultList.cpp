@@ -82,35 +82,65 @@ bool ResultList::AddScanEntry(std::string_view text, int rootIndex, CategoryFlag
     std::string stored = std::string(text) + CategoryMarkers(entryFlags);
     std::string entry = BuildScanEntry(stripe_, rootIndex, stored);
 
-    if (!ownMarker) {
-        // The key the row names, exactly as a deletion will read it back. A row that does not
-        // read back as the text it was built from (a name ending in "²" joins the category
-        // marker) would make a deletion act on a neighbour: it is not listed.
-        ScanEntry parsed = ParseScanEntry(entry);
-        std::string readBack =
-            parsed.hasData    ? MakeEntryText(parsed.keyPath, parsed.valueName, parsed.data)
-            : parsed.hasValue ? MakeEntryText(parsed.keyPath, parsed.valueName)
-                              : MakeEntryText(parsed.keyPath);
-        if (readBack != text) return false;
-        if (!parsed.keyPath.empty() && !KeyOpensForWriting(rootIndex, parsed.keyPath)) {
-            return false;
-        }
-    }
+    if (!ownMarker && !EntryIsSafe(entry, text, rootIndex)) return false;
+    AppendRow(std::move(entry), detail);
+    return true;
+}
 
+bool ResultList::AddDisplayEntry(std::string_view text, int rootIndex, std::string_view display,
+                                 const FindingDetail& detail) {
+    if (ContainsNoCase(text, kDoNotDelete)) return false;
+    if (text.find(kCategoryMarker) != std::string_view::npos) return false;
+    std::string stored(text);
+    stored += kInventoryMarker;
+    // The display text is the row's last part: it may hold anything but a line break or
+    // another control character, which would break the row's drawing.
+    for (char c : display) {
+        stored += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    std::string entry = BuildScanEntry(stripe_, rootIndex, stored);
+    if (!EntryIsSafe(entry, text, rootIndex)) return false;
+    AppendRow(std::move(entry), detail);
+    return true;
+}
+
+void ResultList::AddRowText(std::string storedText, FindingDetail detail) {
+    AppendRow(std::move(storedText), detail);
+}
+
+bool ResultList::EntryIsSafe(std::string_view entry, std::string_view text, int rootIndex) {
+    // The key the row names, exactly as a deletion will read it back. A row that does not
+    // read back as the text it was built from (a name ending in "²" joins the category
+    // marker) would make a deletion act on a neighbour: it is not listed.
+    ScanEntry parsed = ParseScanEntry(entry);
+    std::string readBack =
+        parsed.hasData    ? MakeEntryText(parsed.keyPath, parsed.valueName, parsed.data)
+        : parsed.hasValue ? MakeEntryText(parsed.keyPath, parsed.valueName)
+                          : MakeEntryText(parsed.keyPath);
+    if (readBack != text) return false;
+    return parsed.keyPath.empty() || KeyOpensForWriting(rootIndex, parsed.keyPath);
+}
+
+void ResultList::AppendRow(std::string entry, const FindingDetail& detail) {
     // The stripe alternates between rows that are listed, not between findings.
     stripe_ = stripe_ == 0 ? 1 : 0;
     rows_.push_back(ResultRow{entry, detail, false});
     index_.Add(std::move(entry), detail);
     UpdateCountText();
-    return true;
 }
 
 bool ResultList::KeyOpensForWriting(int rootIndex, std::string_view keyPath) {
     std::optional<RegRoot> root = RootFromIndex(rootIndex);
     if (!root) return false;
+    if (reuseWriteTest_ && lastWriteTest_.rootIndex == rootIndex &&
+        lastWriteTest_.keyPath == keyPath) {
+        return lastWriteTest_.writable;
+    }
     RegistryProvider provider(registry_);
     provider.SetRootKey(*root);
-    return provider.OpenKey(keyPath, false);
+    const bool writable = provider.OpenKey(keyPath, false);
+    if (reuseWriteTest_) lastWriteTest_ = WriteTest{rootIndex, std::string(keyPath), writable};
+    return writable;
 }
 
 void ResultList::UpdateCountText() {
@@ -207,6 +237,7 @@ void ResultList::ResetView() {
     rows_.clear();
     index_.Clear();
     countText_.clear();
+    lastWriteTest_ = WriteTest{};
 }
 
 }  // namespace kestrover

@@ -75,6 +75,24 @@ public:
     bool AddScanEntry(std::string_view text, int rootIndex, CategoryFlags& flags,
                       const FindingDetail& detail) override;
 
+    // Adds a registry entry (key path and value name, as for AddScanEntry) that shows display
+    // in place of its value name: the entry text, "²²²" and the display text, which is made one
+    // line. Dropped as AddScanEntry drops. True when added.
+    bool AddDisplayEntry(std::string_view text, int rootIndex, std::string_view display,
+                         const FindingDetail& detail = {});
+    // Adds a row whose whole stored text its feature built (the cache index rows, which name
+    // no registry key): nothing is dropped and no key is tested.
+    void AddRowText(std::string storedText, FindingDetail detail = {});
+
+    // While on, the write test's answer for a key serves the next entries of the same key too,
+    // so that a listing of one key's many values (a history list) opens it once. Only for a
+    // listing that runs without anything changing the keys' permissions meanwhile; turning it
+    // on or off forgets the last answer.
+    void SetWriteTestReuse(bool reuse) {
+        reuseWriteTest_ = reuse;
+        lastWriteTest_ = WriteTest{};
+    }
+
     // While the tools list is the active view, entries go to it instead (null: this list).
     void SetToolsListSink(ScanEntrySink* toolsList) { toolsList_ = toolsList; }
 
@@ -126,9 +144,22 @@ public:
 
 private:
     bool KeyOpensForWriting(int rootIndex, std::string_view keyPath);
+    // The checks AddScanEntry makes of an entry built from text: the row reads back as text,
+    // and its key opens for writing.
+    bool EntryIsSafe(std::string_view entry, std::string_view text, int rootIndex);
+    void AppendRow(std::string entry, const FindingDetail& detail);
     void UpdateCountText();
 
     RegistryContext& registry_;
+    // The last key the write test opened, and its answer: a listing adds many entries of one
+    // key in a row (every value of a history key), and one open answers for all of them.
+    struct WriteTest {
+        int rootIndex = -1;
+        std::string keyPath;
+        bool writable = false;
+    };
+    WriteTest lastWriteTest_;
+    bool reuseWriteTest_ = false;
     ScanEntrySink* toolsList_ = nullptr;
     std::vector<ResultRow> rows_;
     RowTextIndex index_;

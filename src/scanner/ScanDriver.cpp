@@ -127,7 +127,7 @@ void ScanDriver::ReadReg(RegRoot root, std::string_view startPath) {
             continue;
         }
         const std::string& name = top.subkeys[top.next++];
-        if (walkMode_ == WalkMode::Search ? name.empty() : NeverEnteredKeyName(name)) continue;
+        if (walkMode_ == WalkMode::Scan ? NeverEnteredKeyName(name) : name.empty()) continue;
         std::string_view parentPath = top.path;
         if (!parentPath.empty() && parentPath.front() == '\\') parentPath.remove_prefix(1);
         environment_.rules.BeforeSubkey(context_, root, parentPath, name);

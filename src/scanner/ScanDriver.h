@@ -35,8 +35,9 @@ struct ScanSelection {
 };
 
 // What the walker is run for. Scan mode skips excluded keys and the COM registration trees;
-// search mode (the registry search) enters every key it can read.
-enum class WalkMode { Scan, Search };
+// search mode (the registry search) and history mode (the history lists, which list every
+// value below a key) enter every key they can read.
+enum class WalkMode { Scan, Search, History };
 
 // How the scan talks to whoever runs it. Every callback may be left empty.
 struct ScanCallbacks {

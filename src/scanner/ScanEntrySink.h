@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "scanner/ResultCategory.h"
@@ -11,8 +12,15 @@ namespace kestrover {
 // Why a finding was reported, beyond its entry text: for the command line's JSON and for a
 // user who asks "why is this listed?".
 struct FindingDetail {
+    FindingDetail() = default;
+    FindingDetail(std::string rule, std::string testedPath = {}, std::string target = {})
+        : rule(std::move(rule)), testedPath(std::move(testedPath)), target(std::move(target)) {}
+
     std::string rule;        // the rule that reported it ("missing-data-file", "app-path", ...)
     std::string testedPath;  // the path found missing, when the rule tested one
+    // What the row stands for when its text cannot carry it whole (a cache entry's full URL,
+    // whose row shows it cut to a readable length).
+    std::string target;
 };
 
 class ScanEntrySink {

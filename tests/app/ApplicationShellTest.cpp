@@ -163,7 +163,7 @@ TEST_F(ApplicationShellTest, LangIniValuesAndTheirDefaults) {
             ASSERT_TRUE(files.AddFile(std::string(kDataFolder) + "lang.ini", c.langIni).ok());
         }
         environment_.SetScreenSize(c.screen);
-        Platform platform{memory_, files, environment_, clock_, shell_, security_};
+        Platform platform{memory_, files, environment_, clock_, shell_, security_, urlCache_};
         ApplicationShell shell(platform, registry_);
         shell.FormCreate({});
         EXPECT_EQ(shell.Settings().currentLanguage, c.language);
@@ -332,7 +332,7 @@ TEST_F(ApplicationShellTest, ListsThatCouldNotBeReadAreNotOverwrittenWithNothing
     AddDataFile("regfav.ini", "Old|0|1|Software\r\n");
     testing_support::FaultyFileSystem faulty(files_);
     faulty.FailReads(ErrorCode::AccessDenied);
-    Platform platform{memory_, faulty, environment_, clock_, shell_, security_};
+    Platform platform{memory_, faulty, environment_, clock_, shell_, security_, urlCache_};
 
     ApplicationShell shell(platform, registry_);
     shell.FormCreate({});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "app/DeleteCommands.h"
 #include "core/FaultyFileSystem.h"
 #include "platform/memory/MemoryClock.h"
@@ -133,7 +134,8 @@ struct Bench {
     MemoryClock clock_;  // 5 December 2026, 17:42:10, day/month/year
     MemoryShell shell_;
     MemorySecurity security_{memory_};
-    Platform platform_{memory_, files_, environment_, clock_, shell_, security_};
+    MemoryUrlCache urlCache_;
+    Platform platform_{memory_, files_, environment_, clock_, shell_, security_, urlCache_};
     RegistryContext registry_{memory_, {true, true}, nullptr};
     MainWindowState window_;
     ResultList results_{registry_};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "app/ExclusionCommands.h"
 #include "app/ExclusionDialog.h"
 #include "app/RegistryScanCommand.h"
@@ -425,7 +426,8 @@ protected:
     MemoryClock clock_;
     MemoryShell shell_;
     MemorySecurity security_{memory_};
-    Platform platform_{memory_, files_, environment_, clock_, shell_, security_};
+    MemoryUrlCache urlCache_;
+    Platform platform_{memory_, files_, environment_, clock_, shell_, security_, urlCache_};
     RegistryContext registry_{memory_, {true, true}, nullptr};
     MainWindowState window_;
     ResultList results_{registry_};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "app/ApplicationShell.h"
 #include "app/FavoritesCommands.h"
 #include "app/FavoritesDialog.h"
@@ -236,7 +237,8 @@ TEST(FavoritesAcrossARunTest, ChangesReachTheFileAtClose) {
     MemoryClock clock;
     MemoryShell shellPort;
     MemorySecurity security{memory};
-    Platform platform{memory, files, environment, clock, shellPort, security};
+    MemoryUrlCache urlCache;
+    Platform platform{memory, files, environment, clock, shellPort, security, urlCache};
     RegistryContext registry{memory, {true, true}, nullptr};
     ASSERT_TRUE(files
                     .AddFile(std::string(kDataFolder) + "regfav.ini",

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "cli/BackupsCommand.h"
 #include "platform/memory/MemoryClock.h"
 #include "platform/memory/MemoryEnvironment.h"
@@ -25,7 +26,7 @@ constexpr const char* kBackupFolder = "C:\\Kestrover\\Backup\\";
 class MemoryNativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry, files, environment, clock, shell, security};
+        return Platform{registry, files, environment, clock, shell, security, urlCache};
     }
 
     MemoryRegistry registry{true};
@@ -34,6 +35,7 @@ public:
     MemoryClock clock;
     MemoryShell shell;
     MemorySecurity security{registry};
+    MemoryUrlCache urlCache;
 };
 
 std::string Section(std::string_view key, std::string_view name, std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "cli/ExcludeCommand.h"
 #include "cli/FavoritesCommand.h"
 #include "platform/memory/MemoryClock.h"
@@ -24,7 +25,7 @@ constexpr const char* kFavoritesPath = "C:\\Kestrover\\regfav.ini";
 class MemoryNativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry, files, environment, clock, shell, security};
+        return Platform{registry, files, environment, clock, shell, security, urlCache};
     }
 
     MemoryRegistry registry{true};
@@ -33,6 +34,7 @@ public:
     MemoryClock clock;
     MemoryShell shell;
     MemorySecurity security{registry};
+    MemoryUrlCache urlCache;
 };
 
 class ListCommandsTest : public ::testing::Test {

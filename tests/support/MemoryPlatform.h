@@ -9,6 +9,7 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryUrlCache.h"
 #include "platform/ports/Platform.h"
 
 namespace kestrover::testing {
@@ -20,7 +21,8 @@ struct MemoryPlatformParts {
     MemoryClock clock_;
     MemoryShell shell_;
     MemorySecurity security_{memory_};
-    Platform platform_{memory_, files_, environment_, clock_, shell_, security_};
+    MemoryUrlCache urlCache_;
+    Platform platform_{memory_, files_, environment_, clock_, shell_, security_, urlCache_};
 };
 
 }  // namespace kestrover::testing

@@ -8,6 +8,7 @@
 #include "platform/ports/RegistryPort.h"
 #include "platform/ports/SecurityPort.h"
 #include "platform/ports/ShellPort.h"
+#include "platform/ports/UrlCachePort.h"
 
 namespace kestrover {
 
@@ -18,6 +19,7 @@ struct Platform {
     ClockPort& clock;
     ShellPort& shell;
     SecurityPort& security;
+    UrlCachePort& urlCache;
 };
 
 }  // namespace kestrover

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/memory/MemoryUrlCache.h"
 #include "platform/NativePlatform.h"
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
@@ -27,7 +28,7 @@ public:
     PosixFileSystem& FileSystem() { return fileSystem_; }
     PosixEnvironment& Environment() { return environment_; }
     Platform Ports() override {
-        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_};
+        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_, urlCache_};
     }
 
     // Files named on the command line are host paths. They are reached through a file system
@@ -154,6 +155,8 @@ private:
     // Keys of the registry held in memory keep an owner and access list while the program
     // runs (an export file has no place for them).
     MemorySecurity security_{registry_};
+    // A Linux system has no WinINet cache: an empty one, which stays empty.
+    MemoryUrlCache urlCache_;
     PosixFileSystem commandLineFiles_;
     char nextLetter_ = 'Z';
     std::vector<std::pair<std::string, std::string>> hostPaths_;  // Windows path, host path

@@ -1,4 +1,5 @@
 // The Windows build's ports: the real registry, disks and environment.
+#include "platform/win32/Win32UrlCache.h"
 #include "platform/NativePlatform.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 class Win32NativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_};
+        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_, urlCache_};
     }
 
     // A data folder given by name is a Windows path, made absolute against the current folder.
@@ -52,6 +53,7 @@ private:
     Win32Clock clock_;
     Win32Shell shell_;
     Win32Security security_;
+    Win32UrlCache urlCache_;
 };
 
 }  // namespace
