@@ -1,6 +1,8 @@
 // Text helpers shared by every layer.
 #include "core/Text.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace kestrover {
@@ -43,8 +45,28 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 std::size_t FindNoCase(std::string_view text, std::string_view pattern, std::size_t from) {
     if (pattern.empty()) return from <= text.size() ? from : std::string_view::npos;
     if (pattern.size() > text.size()) return std::string_view::npos;
+    // A character of the pattern that has no other case is looked for with memchr, and the
+    // pattern compared only where it is found: most texts searched (every row a listing adds)
+    // hold no such character at all, or only a few.
+    for (std::size_t anchor = 0; anchor < pattern.size(); ++anchor) {
+        const char c = pattern[anchor];
+        if (AsciiLower(c) != c || AsciiUpperChar(c) != c) continue;
+        const std::size_t last = text.size() - pattern.size();
+        for (std::size_t at = from + anchor; at <= last + anchor;) {
+            const void* hit = std::memchr(text.data() + at, c, last + anchor + 1 - at);
+            if (hit == nullptr) return std::string_view::npos;
+            const std::size_t found = static_cast<std::size_t>(static_cast<const char*>(hit) -
+                                                               text.data());
+            if (EqualsNoCase(text.substr(found - anchor, pattern.size()), pattern)) {
+                return found - anchor;
+            }
+            at = found + 1;
+        }
+        return std::string_view::npos;
+    }
+    const char first = AsciiLower(pattern[0]);
     for (std::size_t i = from; i + pattern.size() <= text.size(); ++i) {
-        if (AsciiLower(text[i]) != AsciiLower(pattern[0])) continue;
+        if (AsciiLower(text[i]) != first) continue;
         if (EqualsNoCase(text.substr(i, pattern.size()), pattern)) return i;
     }
     return std::string_view::npos;

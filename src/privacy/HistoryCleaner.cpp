@@ -29,14 +29,20 @@ public:
         if (!readValues_) return;
         const std::string_view name = value.name.empty() ? std::string_view(defaultText_)
                                                           : std::string_view(value.name);
-        context.AddScanEntry(
-            MakeEntryText(key.path, name, HistoryDataText(value.data, ansiCodePage_)));
+        // The row is built in one buffer kept from value to value.
+        text_.assign(key.path);
+        text_ += kValueSeparator;
+        text_ += name;
+        text_ += kDataSeparator;
+        AppendHistoryDataText(text_, value.data, ansiCodePage_);
+        context.AddScanEntry(text_);
     }
 
 private:
     const TextCodec& ansiCodePage_;
     const std::string& defaultText_;
     bool readValues_;
+    std::string text_;
 };
 
 // A bound of a numbered-values rule: decimal digits after trimming, else 0. A number too large
@@ -61,37 +67,83 @@ bool IsStringKind(std::uint32_t type) {
     return type == RegistryType::String || type == RegistryType::ExpandString;
 }
 
-std::string UnitsText(const std::vector<std::uint8_t>& bytes) {
-    std::u16string units = Utf16LeBytesToUtf16(bytes.data(), bytes.size());
-    return Utf16ToUtf8(units);
+// Appends one character of a row's data: a control character becomes a space, and "²" (the
+// row marker's character, which would end the row's text early) becomes "2".
+void AppendShown(std::string& out, char32_t c) {
+    if (c < 0x20 || c == 0x7F) {
+        out += ' ';
+    } else if (c == 0xB2) {
+        out += '2';
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        AppendUtf8(out, c);
+    }
+}
+
+// Appends UTF-16LE string data as shown, up to its first zero (or, for a multi-string, with
+// every zero between its strings shown as a space) and at most kHistoryDataLength bytes.
+void AppendUnits(std::string& out, const std::vector<std::uint8_t>& bytes, bool multiString) {
+    const std::size_t start = out.size();
+    std::size_t units = bytes.size() / 2;
+    if (multiString) {
+        while (units > 0 && bytes[2 * units - 2] == 0 && bytes[2 * units - 1] == 0) --units;
+    }
+    for (std::size_t index = 0; index < units; ++index) {
+        // Plain printable ASCII, most of what these lists hold, is copied a run at a time.
+        std::size_t run = index;
+        const std::size_t room = kHistoryDataLength - std::min(kHistoryDataLength, out.size() - start);
+        while (run < units && run - index < room && bytes[2 * run + 1] == 0 &&
+               bytes[2 * run] >= 0x20 && bytes[2 * run] < 0x7F) {
+            ++run;
+        }
+        if (run > index) {
+            const std::size_t old = out.size();
+            out.resize(old + (run - index));
+            for (std::size_t unit = index; unit < run; ++unit) {
+                out[old + unit - index] = static_cast<char>(bytes[2 * unit]);
+            }
+            index = run;
+            if (index >= units) return;
+        }
+        char32_t c = static_cast<char32_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+        if (c == 0 && !multiString) return;
+        if (out.size() - start >= kHistoryDataLength) {
+            out += "...";
+            return;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && index + 1 < units) {
+            const char32_t low =
+                static_cast<char32_t>(bytes[2 * index + 2] | (bytes[2 * index + 3] << 8));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++index;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendShown(out, c);
+    }
+}
+
+// Appends UTF-8 text as shown, cut as AppendUnits cuts.
+void AppendText(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    for (std::size_t position = 0; position < text.size();) {
+        if (out.size() - start >= kHistoryDataLength) {
+            out += "...";
+            return;
+        }
+        AppendShown(out, DecodeUtf8(text, position));
+    }
 }
 
 std::string StringDataText(const std::vector<std::uint8_t>& bytes) {
-    std::string text = UnitsText(bytes);
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
+    std::string text;
+    AppendUnits(text, bytes, false);
     return text;
-}
-
-// One line, no control characters, no row marker ("²²" would end the row's text early), cut
-// on a character boundary.
-std::string OneLine(std::string text) {
-    std::string line;
-    line.reserve(std::min(text.size(), kHistoryDataLength + 3));
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (line.size() >= kHistoryDataLength && (c & 0xC0) != 0x80) {
-            line += "...";
-            return line;
-        }
-        if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xB2) {
-            line += '2';
-            ++at;
-            continue;
-        }
-        line += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
-    }
-    return line;
 }
 
 }  // namespace
@@ -184,41 +236,53 @@ std::optional<std::uint64_t> NumberedValueNumber(std::string_view name, std::str
 }
 
 std::string HistoryDataText(const RegistryData& data, const TextCodec& ansiCodePage) {
+    std::string text;
+    AppendHistoryDataText(text, data, ansiCodePage);
+    return text;
+}
+
+void AppendHistoryDataText(std::string& out, const RegistryData& data,
+                           const TextCodec& ansiCodePage) {
     const std::vector<std::uint8_t>& bytes = data.bytes;
     switch (data.type) {
         case RegistryType::String:
-        case RegistryType::ExpandString: return OneLine(StringDataText(bytes));
-        case RegistryType::MultiString: {
-            std::string text = UnitsText(bytes);
-            while (!text.empty() && text.back() == '\0') text.pop_back();
-            std::replace(text.begin(), text.end(), '\0', ' ');
-            return OneLine(std::move(text));
-        }
+        case RegistryType::ExpandString: AppendUnits(out, bytes, false); return;
+        case RegistryType::MultiString: AppendUnits(out, bytes, true); return;
         case RegistryType::Dword:
-            if (bytes.size() != 4) break;
-            return std::to_string(static_cast<std::uint32_t>(bytes[0]) | (bytes[1] << 8) |
+            if (bytes.size() != 4) return;
+            out += std::to_string(static_cast<std::uint32_t>(bytes[0]) | (bytes[1] << 8) |
                                   (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24));
+            return;
         case RegistryType::DwordBigEndian:
-            if (bytes.size() != 4) break;
-            return std::to_string(static_cast<std::uint32_t>(bytes[3]) | (bytes[2] << 8) |
+            if (bytes.size() != 4) return;
+            out += std::to_string(static_cast<std::uint32_t>(bytes[3]) | (bytes[2] << 8) |
                                   (bytes[1] << 16) | (static_cast<std::uint32_t>(bytes[0]) << 24));
+            return;
         case RegistryType::Qword: {
-            if (bytes.size() != 8) break;
+            if (bytes.size() != 8) return;
             std::uint64_t value = 0;
             for (std::size_t i = 8; i-- > 0;) value = (value << 8) | bytes[i];
-            return std::to_string(value);
+            out += std::to_string(value);
+            return;
         }
         case RegistryType::Binary: {
-            if (std::optional<std::string> names = ShellItemText(bytes)) return OneLine(*names);
-            std::string compacted;
-            for (std::uint8_t byte : bytes) {
-                if (byte != 0) compacted += static_cast<char>(byte);
+            if (std::optional<std::string> names = ShellItemText(bytes)) {
+                AppendText(out, *names);
+                return;
             }
-            return OneLine(ansiCodePage.ToUtf8(compacted));
+            std::string compacted;
+            compacted.reserve(std::min(bytes.size(), kHistoryDataLength + 1));
+            for (std::uint8_t byte : bytes) {
+                if (byte == 0) continue;
+                compacted += static_cast<char>(byte);
+                // Enough for the cut text: no code-page character takes less than a byte.
+                if (compacted.size() > kHistoryDataLength) break;
+            }
+            AppendText(out, ansiCodePage.ToUtf8(compacted));
+            return;
         }
-        default: break;
+        default: return;
     }
-    return {};
 }
 
 // Counts the entries the sink takes.
@@ -290,9 +354,8 @@ void HistoryLister::ListNumberedValues(const RecentFilesRule& rule, ScanEntrySin
         if (callbacks_.pumpMessages) callbacks_.pumpMessages();
         if (Stopped()) return;
         CategoryFlags flags;
-        sink.AddScanEntry(
-            MakeEntryText(keyPath, value->name, OneLine(StringDataText(value->data.bytes))),
-            kCurrentUserIndex, flags, {});
+        sink.AddScanEntry(MakeEntryText(keyPath, value->name, StringDataText(value->data.bytes)),
+                          kCurrentUserIndex, flags, {});
     }
 }
 

@@ -74,6 +74,9 @@ std::optional<std::uint64_t> NumberedValueNumber(std::string_view name, std::str
 // a row stays readable whatever the value holds.
 inline constexpr std::size_t kHistoryDataLength = 512;
 std::string HistoryDataText(const RegistryData& data, const TextCodec& ansiCodePage);
+// The same text appended to out (a listing builds each row in one buffer).
+void AppendHistoryDataText(std::string& out, const RegistryData& data,
+                           const TextCodec& ansiCodePage);
 
 struct HistoryCallbacks {
     std::function<void(std::string_view)> showStatus;

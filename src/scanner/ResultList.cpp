@@ -79,10 +79,16 @@ bool ResultList::AddScanEntry(std::string_view text, int rootIndex, CategoryFlag
     // name cut at it, and a deletion would then act on another key or value.
     if (!ownMarker && text.find(kCategoryMarker) != std::string_view::npos) return false;
 
-    std::string stored = std::string(text) + CategoryMarkers(entryFlags);
-    std::string entry = BuildScanEntry(stripe_, rootIndex, stored);
+    std::string entry;
+    entry.reserve(text.size() + 16);
+    AppendScanEntryPrefix(entry, stripe_, rootIndex);
+    const std::size_t prefix = entry.size();
+    entry += text;
+    entry += CategoryMarkers(entryFlags);
 
-    if (!ownMarker && !EntryIsSafe(entry, text, rootIndex)) return false;
+    if (!ownMarker && !EntryIsSafe(std::string_view(entry).substr(prefix), text, rootIndex)) {
+        return false;
+    }
     AppendRow(std::move(entry), detail);
     return true;
 }
@@ -98,9 +104,8 @@ bool ResultList::AddDisplayEntry(std::string_view text, int rootIndex, std::stri
     for (char c : display) {
         stored += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
-    std::string entry = BuildScanEntry(stripe_, rootIndex, stored);
-    if (!EntryIsSafe(entry, text, rootIndex)) return false;
-    AppendRow(std::move(entry), detail);
+    if (!EntryIsSafe(stored, text, rootIndex)) return false;
+    AppendRow(BuildScanEntry(stripe_, rootIndex, stored), detail);
     return true;
 }
 
@@ -108,17 +113,15 @@ void ResultList::AddRowText(std::string storedText, FindingDetail detail) {
     AppendRow(std::move(storedText), detail);
 }
 
-bool ResultList::EntryIsSafe(std::string_view entry, std::string_view text, int rootIndex) {
-    // The key the row names, exactly as a deletion will read it back. A row that does not
-    // read back as the text it was built from (a name ending in "²" joins the category
-    // marker) would make a deletion act on a neighbour: it is not listed.
-    ScanEntry parsed = ParseScanEntry(entry);
-    std::string readBack =
-        parsed.hasData    ? MakeEntryText(parsed.keyPath, parsed.valueName, parsed.data)
-        : parsed.hasValue ? MakeEntryText(parsed.keyPath, parsed.valueName)
-                          : MakeEntryText(parsed.keyPath);
-    if (readBack != text) return false;
-    return parsed.keyPath.empty() || KeyOpensForWriting(rootIndex, parsed.keyPath);
+bool ResultList::EntryIsSafe(std::string_view stored, std::string_view text, int rootIndex) {
+    // The key the row names, exactly as a deletion will read it back. The row's parts end at
+    // its first marker: a row whose text would end inside one (a name ending in "²" joins the
+    // category marker after it) reads back cut, and a deletion would act on a neighbour, so
+    // it is not listed. Split at the first separators, the rest reads back as it was built.
+    const std::size_t marker = stored.find(kCategoryMarker);
+    if (marker != std::string_view::npos && marker < text.size()) return false;
+    const std::string_view keyPath = text.substr(0, text.find(kValueSeparator));
+    return keyPath.empty() || KeyOpensForWriting(rootIndex, keyPath);
 }
 
 void ResultList::AppendRow(std::string entry, const FindingDetail& detail) {
@@ -126,7 +129,7 @@ void ResultList::AppendRow(std::string entry, const FindingDetail& detail) {
     stripe_ = stripe_ == 0 ? 1 : 0;
     rows_.push_back(ResultRow{entry, detail, false});
     index_.Add(std::move(entry), detail);
-    UpdateCountText();
+    counted_ = true;
 }
 
 bool ResultList::KeyOpensForWriting(int rootIndex, std::string_view keyPath) {
@@ -143,8 +146,18 @@ bool ResultList::KeyOpensForWriting(int rootIndex, std::string_view keyPath) {
     return writable;
 }
 
-void ResultList::UpdateCountText() {
-    countText_ = std::to_string(rows_.size()) + " " + itemsText_;
+void ResultList::UpdateCountText() { counted_ = true; }
+
+const std::string& ResultList::CountText() const {
+    if (!counted_) {
+        countText_.clear();
+        return countText_;
+    }
+    if (countTextRows_ != rows_.size()) {
+        countText_ = std::to_string(rows_.size()) + " " + itemsText_;
+        countTextRows_ = rows_.size();
+    }
+    return countText_;
 }
 
 void ResultList::ApplyFilter(std::string_view filter) {
@@ -236,7 +249,8 @@ void ResultList::MarkNotDeleted(std::size_t row) {
 void ResultList::ResetView() {
     rows_.clear();
     index_.Clear();
-    countText_.clear();
+    counted_ = false;
+    countTextRows_ = kNotCounted;
     lastWriteTest_ = WriteTest{};
 }
 

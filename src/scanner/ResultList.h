@@ -97,7 +97,10 @@ public:
     void SetToolsListSink(ScanEntrySink* toolsList) { toolsList_ = toolsList; }
 
     // The "Items" word of the count text, from the language table.
-    void SetItemsText(std::string text) { itemsText_ = std::move(text); }
+    void SetItemsText(std::string text) {
+        itemsText_ = std::move(text);
+        countTextRows_ = kNotCounted;
+    }
     const CategoryTexts& Texts() const { return categoryTexts_; }
     void SetCategoryTexts(CategoryTexts texts) { categoryTexts_ = std::move(texts); }
 
@@ -106,7 +109,7 @@ public:
     const std::vector<ResultRow>& Rows() const { return rows_; }
     const RowTextIndex& Index() const { return index_; }
     // "N Items" as the count labels show it; empty until the first add or filter.
-    const std::string& CountText() const { return countText_; }
+    const std::string& CountText() const;
     // The stripe digit the next added entry gets.
     int NextStripe() const { return stripe_; }
 
@@ -144,9 +147,9 @@ public:
 
 private:
     bool KeyOpensForWriting(int rootIndex, std::string_view keyPath);
-    // The checks AddScanEntry makes of an entry built from text: the row reads back as text,
-    // and its key opens for writing.
-    bool EntryIsSafe(std::string_view entry, std::string_view text, int rootIndex);
+    // The checks AddScanEntry makes of an entry built from text (stored is the text with the
+    // markers after it): the row reads back as text, and its key opens for writing.
+    bool EntryIsSafe(std::string_view stored, std::string_view text, int rootIndex);
     void AppendRow(std::string entry, const FindingDetail& detail);
     void UpdateCountText();
 
@@ -165,7 +168,11 @@ private:
     RowTextIndex index_;
     int stripe_ = 0;
     std::string itemsText_ = "Items";
-    std::string countText_;
+    // The count text is made when asked for, not at every add of a long listing.
+    static constexpr std::size_t kNotCounted = static_cast<std::size_t>(-1);
+    bool counted_ = false;  // set by the first add or filter; cleared by a view reset
+    mutable std::string countText_;
+    mutable std::size_t countTextRows_ = kNotCounted;
     CategoryTexts categoryTexts_ = CategoryTexts::Defaults();
 };
 

@@ -49,12 +49,16 @@ std::string CategoryMarkers(const CategoryFlags& flags) {
 std::string BuildScanEntry(int stripe, int rootIndex, std::string_view text) {
     std::string entry;
     entry.reserve(text.size() + 4);
-    entry += static_cast<char>('0' + (stripe != 0 ? 1 : 0));
-    entry += '|';
-    entry += std::to_string(rootIndex);
-    entry += '|';
+    AppendScanEntryPrefix(entry, stripe, rootIndex);
     entry += text;
     return entry;
+}
+
+void AppendScanEntryPrefix(std::string& out, int stripe, int rootIndex) {
+    out += static_cast<char>('0' + (stripe != 0 ? 1 : 0));
+    out += '|';
+    out += std::to_string(rootIndex);
+    out += '|';
 }
 
 int CategoryNumberOf(std::string_view entry) {

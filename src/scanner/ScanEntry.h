@@ -31,6 +31,8 @@ std::string CategoryMarkers(const CategoryFlags& flags);
 // The stored row text: the stripe digit, "|", the root digit, "|", then text (which already
 // carries its markers).
 std::string BuildScanEntry(int stripe, int rootIndex, std::string_view text);
+// The stored row text's prefix alone ("stripe|root|"), appended to out.
+void AppendScanEntryPrefix(std::string& out, int stripe, int rootIndex);
 
 // One row text taken apart.
 struct ScanEntry {
