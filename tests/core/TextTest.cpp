@@ -65,6 +65,15 @@ TEST(TextTest, FindNoCase) {
         {"\xC3\x84" "B", "\xC3\xA4" "b", 0, npos},  // Ä is not ä
         {"x[y]", "[Y]", 0, 1},
         {"@`[{", "`", 0, 1},                        // neighbours of the letters stay themselves
+        // Patterns with a caseless character are looked for from it: every place it occurs,
+        // the first one that matches, never before `from` or past the end.
+        {"a.b.DO.NOT.DELETE", "do.not.delete", 0, 4},
+        {"do.not.deletX do.not.delete", "DO.NOT.DELETE", 0, 14},
+        {"xdo.not.delete", "do.not.delete", 2, npos},
+        {".b", "a.", 0, npos},
+        {"a.b", "b.", 0, npos},
+        {"C:\\file.txt", ".TXT", 0, 7},
+        {"x\\y\\", "\\", 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" pattern \"" << c.pattern
