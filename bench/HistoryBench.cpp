@@ -1,18 +1,31 @@
 // kestrover_bench_history: the history cleaner listing all six groups of a crowded current-user
-// hive on the memory platform, into the result list, against a bare walk of the same keys
-// measured in the same run. The walk does what any listing must: open every key of every
-// group (and of the "RecentFiles.ini" rules) read-only through RegistryProvider, list its
-// subkeys and read every value with its type and data; the key of a numbered series has its
-// values read once.
+// hive into the result list, against a bare walk of the same keys measured in the same run.
+// The walk does what any listing must: open every key of every group (and of the
+// "RecentFiles.ini" rules) read-only through RegistryProvider, list its subkeys and read every
+// value with its type and data; the key of a numbered series has its values read once.
+//
+// By default the hive is the memory platform's. The Windows build also runs on the real
+// registry (--native): under Wine every registry call is a round trip to the wineserver, so
+// there the listing is measured on the platform users run. bench/wine-history.sh runs it in a
+// private Wine prefix. "RecentFiles.ini" stays in a memory file system on both platforms: it is
+// one small file, read once per listing.
 //
 // Usage: kestrover_bench_history [--values N] [--repeat N] [--check-targets]
+//                                [--native [--no-build] [--overwrite-history]]
 //   --values N  values in the history keys (default 50000, at least 1000)
 //   --repeat N  timed runs of each step (default 3); the median is reported
+//   --native    (Windows build) the real HKEY_CURRENT_USER through the Win32 ports: the history
+//               keys are deleted, then written anew through the registry API
+//   --no-build  with --native: the keys are already there as this builder makes them; they
+//               are only walked and listed
+//   --overwrite-history  with --native outside Wine: the keys deleted and rewritten are the
+//               user's own history, so the run refuses without this
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +42,12 @@
 #include "scanner/ResultList.h"
 #include "scanner/ScanEntry.h"
 #include "support/SyntheticRegistry.h"
+
+#ifdef _WIN32
+#include "platform/NativePlatform.h"
+// Last: its macros (CreateFile, DeleteFile ...) would rename the ports' members above.
+#include <windows.h>
+#endif
 
 namespace kestrover::bench {
 namespace {
@@ -56,6 +75,9 @@ struct Options {
     std::size_t values = 50000;
     int repeat = 3;
     bool checkTargets = false;
+    bool native = false;
+    bool build = true;
+    bool overwriteHistory = false;
 };
 
 // What the builder made, and what the listing must give for it.
@@ -193,7 +215,8 @@ private:
 
     std::unique_ptr<RegistryKey> Key(const std::string& path) {
         Result<std::unique_ptr<RegistryKey>> key =
-            port_.CreateKey(PredefinedKey::CurrentUser, path, KeyAccess::AllAccess);
+            port_.CreateKey(PredefinedKey::CurrentUser, path,
+                            KeyAccess::AllAccess | KeyAccess::Wow64_64Key);
         if (!key) {
             std::fprintf(stderr, "cannot create HKEY_CURRENT_USER\\%s\n", path.c_str());
             std::exit(1);
@@ -527,6 +550,8 @@ struct ListingRun {
 ListingRun ListAllGroups(RegistryContext& context, MemoryFileSystem& files) {
     ListingRun run;
     ResultList results(context);
+    // As the history page lists: one write test per key, not one per value.
+    results.SetWriteTestReuse(true);
     Stopwatch watch;
     for (const HistoryGroupInfo& info : HistoryGroups()) {
         HistoryLister lister(context, files, results);
@@ -561,45 +586,56 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.checkTargets = true;
             continue;
         }
+#ifdef _WIN32
+        if (arguments.Is("--native")) {
+            options.native = true;
+            continue;
+        }
+        if (arguments.Is("--no-build")) {
+            options.build = false;
+            continue;
+        }
+        if (arguments.Is("--overwrite-history")) {
+            options.overwriteHistory = true;
+            continue;
+        }
+#endif
         std::fprintf(stderr,
                      "usage: kestrover_bench_history [--values N (at least 1000)] [--repeat N] "
-                     "[--check-targets]\n");
+                     "[--check-targets]"
+#ifdef _WIN32
+                     " [--native [--no-build] [--overwrite-history]]"
+#endif
+                     "\n");
+        return false;
+    }
+    if (!options.build && !options.native) {
+        std::fprintf(stderr, "--no-build goes with --native\n");
         return false;
     }
     return true;
 }
 
-int Run(const Options& options) {
-    MemoryRegistry registry;
-    RegistryContext context{registry, {true, true}};
-    MemoryFileSystem files;
-    if (!files.AddFile(kRecentFilesPath, kRecentFiles).ok()) {
-        std::fprintf(stderr, "cannot write %s\n", std::string(kRecentFilesPath).c_str());
-        return 1;
-    }
-
-    // The decoder must read the item lists this benchmark writes, or the timing would leave
-    // out the work it is meant to include.
-    const std::optional<std::string> sample =
-        ShellItemText(ShellItemList('C', {"Users", "Ann", "Documents", "report.docx"}));
-    if (sample != "C:\\Users\\Ann\\Documents\\report.docx") {
-        std::fprintf(stderr, "a shell item list read as \"%s\"\n", sample ? sample->c_str() : "");
-        return 1;
-    }
-
-    Stopwatch building;
-    const BuiltHistory built = HistoryBuilder(registry, options.values).Build();
+void PrintBuilt(const BuiltHistory& built, const char* how, double seconds) {
     std::size_t expected = 0;
     for (std::size_t rows : built.expectedRows) expected += rows;
     std::printf(
         "History keys below HKEY_CURRENT_USER: %s keys, %s values (%s shell item lists), "
-        "%s of them in numbered series of which the rules take %s; %s rows expected; built in "
-        "%.1f s\n",
+        "%s of them in numbered series of which the rules take %s; %s rows expected; %s",
         Grouped(built.keys).c_str(), Grouped(built.values).c_str(),
         Grouped(built.shellItemLists).c_str(), Grouped(built.seriesValues).c_str(),
-        Grouped(built.seriesMatches).c_str(), Grouped(expected).c_str(), building.Seconds());
-    // The registry's log of every key opened is a test aid; it is kept empty between runs.
-    registry.ClearAccessLog();
+        Grouped(built.seriesMatches).c_str(), Grouped(expected).c_str(), how);
+    if (seconds >= 0) std::printf(" in %.1f s", seconds);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The walk and the listing, interleaved, on whatever registry the context reaches; the figures,
+// the ratio and the checks of what was walked and listed. afterStep runs after each timed step.
+int Measure(const Options& options, RegistryContext& context, MemoryFileSystem& files,
+            const BuiltHistory& built, const std::function<void()>& afterStep) {
+    std::size_t expected = 0;
+    for (std::size_t rows : built.expectedRows) expected += rows;
 
     std::vector<double> walkTimes;
     std::vector<double> listingTimes;
@@ -612,10 +648,10 @@ int Run(const Options& options) {
             walked = walk.Run();
             walkTimes.push_back(watch.Seconds());
         }
-        registry.ClearAccessLog();
+        afterStep();
         listed = ListAllGroups(context, files);
         listingTimes.push_back(listed.seconds);
-        registry.ClearAccessLog();
+        afterStep();
     }
 
     bool correct = true;
@@ -664,6 +700,127 @@ int Run(const Options& options) {
     std::fflush(stdout);
     if (!correct) return 1;
     return options.checkTargets && !met ? 2 : 0;
+}
+
+#ifdef _WIN32
+// Every key the builder makes values in or below, as the walk reaches them: deleted before the
+// real registry is built on, so that the keys hold nothing but what the builder writes.
+std::vector<std::string> BuiltTopKeys() {
+    std::vector<std::string> keys;
+    for (const HistoryGroupInfo& info : HistoryGroups()) {
+        for (std::string_view key : info.keys) keys.emplace_back(key);
+    }
+    for (std::string_view key : {kEditorKey, std::string_view("Software\\Vendor\\Gone"), kPaintKey,
+                                 kBigListKey, std::string_view("Software\\Missing\\Key")}) {
+        keys.emplace_back(key);
+    }
+    return keys;
+}
+
+// Deletes HKEY_CURRENT_USER\path with all its subkeys; true when it is gone.
+bool DeleteTree(RegistryPort& port, const std::string& path) {
+    constexpr std::uint32_t kAccess = KeyAccess::AllAccess | KeyAccess::Wow64_64Key;
+    {
+        Result<std::unique_ptr<RegistryKey>> key =
+            port.OpenKey(PredefinedKey::CurrentUser, path, kAccess);
+        if (!key) return key.error().code == ErrorCode::NotFound;
+        Result<std::vector<std::string>> subkeys = (*key)->SubkeyNames();
+        if (!subkeys) return false;
+        for (const std::string& name : *subkeys) {
+            if (!DeleteTree(port, path + "\\" + name)) return false;
+        }
+    }
+    const std::size_t split = path.rfind('\\');
+    const std::string parentPath = split == std::string::npos ? "" : path.substr(0, split);
+    Result<std::unique_ptr<RegistryKey>> parent =
+        port.OpenKey(PredefinedKey::CurrentUser, parentPath, kAccess);
+    if (!parent) return false;
+    return (*parent)
+        ->DeleteSubkey(split == std::string::npos ? path : path.substr(split + 1),
+                       KeyAccess::Wow64_64Key)
+        .ok();
+}
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The real HKEY_CURRENT_USER through the Win32 ports.
+int RunNative(const Options& options, MemoryFileSystem& files) {
+    const bool wine = RunningUnderWine();
+    if (options.build && !wine && !options.overwriteHistory) {
+        std::fprintf(stderr,
+                     "--native deletes and rewrites this user's history keys; outside Wine it "
+                     "runs only with --overwrite-history\n");
+        return 2;
+    }
+    Result<std::unique_ptr<NativePlatform>> native = CreateNativePlatform({});
+    if (!native) {
+        std::fprintf(stderr, "%s\n", native.error().Describe().c_str());
+        return 1;
+    }
+    Platform ports = (*native)->Ports();
+    RegistryContext context{ports.registry, {true, true}, &ports.environment.AnsiCodePage()};
+    std::printf("Registry: the real HKEY_CURRENT_USER%s through the Win32 port; "
+                "RecentFiles.ini in memory\n",
+                wine ? " of a Wine prefix" : "");
+
+    BuiltHistory built;
+    if (options.build) {
+        Stopwatch clearing;
+        for (const std::string& key : BuiltTopKeys()) {
+            if (!DeleteTree(ports.registry, key)) {
+                std::fprintf(stderr, "cannot delete HKEY_CURRENT_USER\\%s\n", key.c_str());
+                return 1;
+            }
+        }
+        const double cleared = clearing.Seconds();
+        Stopwatch building;
+        built = HistoryBuilder(ports.registry, options.values).Build();
+        const double seconds = building.Seconds();
+        char how[96];
+        std::snprintf(how, sizeof how, "old keys deleted in %.1f s, written through the registry API",
+                      cleared);
+        PrintBuilt(built, how, seconds);
+    } else {
+        // What the import wrote: the same builder, run on a memory registry for its counts.
+        MemoryRegistry counts;
+        built = HistoryBuilder(counts, options.values).Build();
+        PrintBuilt(built, "written before this run (by an import)", -1);
+    }
+    return Measure(options, context, files, built, [] {});
+}
+#endif
+
+int Run(const Options& options) {
+    MemoryFileSystem files;
+    if (!files.AddFile(kRecentFilesPath, kRecentFiles).ok()) {
+        std::fprintf(stderr, "cannot write %s\n", std::string(kRecentFilesPath).c_str());
+        return 1;
+    }
+
+    // The decoder must read the item lists this benchmark writes, or the timing would leave
+    // out the work it is meant to include.
+    const std::optional<std::string> sample =
+        ShellItemText(ShellItemList('C', {"Users", "Ann", "Documents", "report.docx"}));
+    if (sample != "C:\\Users\\Ann\\Documents\\report.docx") {
+        std::fprintf(stderr, "a shell item list read as \"%s\"\n", sample ? sample->c_str() : "");
+        return 1;
+    }
+
+#ifdef _WIN32
+    if (options.native) return RunNative(options, files);
+#endif
+
+    MemoryRegistry registry;
+    RegistryContext context{registry, {true, true}};
+    Stopwatch building;
+    const BuiltHistory built = HistoryBuilder(registry, options.values).Build();
+    PrintBuilt(built, "built", building.Seconds());
+    // The registry's log of every key opened is a test aid; it is kept empty between runs.
+    registry.ClearAccessLog();
+    return Measure(options, context, files, built, [&registry] { registry.ClearAccessLog(); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "privacy/ShellItemText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <span>
@@ -107,8 +108,8 @@ NameScript ScriptOf(char32_t c) {
         NameScript script;
     };
     static constexpr Range kScripts[] = {
-        {0x0020, 0x007E, NameScript::Common},     // ASCII
-        {0x00A0, 0x024F, NameScript::Common},     // Latin
+        {0x0020, 0x007E, NameScript::Common},  // ASCII
+        {0x00A0, 0x024F, NameScript::Common},  // Latin
         {0x0370, 0x03FF, NameScript::Greek},
         {0x0400, 0x052F, NameScript::Cyrillic},
         {0x0590, 0x05FF, NameScript::Hebrew},
@@ -255,24 +256,47 @@ std::vector<Utf16Run> FindNameRuns(ByteSpan bytes, std::size_t minimumCount) {
 std::optional<std::string> FoundName(ByteSpan bytes) {
     std::vector<Utf16Run> runs = FindNameRuns(bytes, kMinimumFoundNameCount);
     if (runs.empty()) return std::nullopt;
-    auto best = std::max_element(runs.begin(), runs.end(), [](const Utf16Run& a, const Utf16Run& b) {
-        if (a.asciiCount != b.asciiCount) return a.asciiCount < b.asciiCount;
-        return a.count < b.count;
-    });
+    auto best =
+        std::max_element(runs.begin(), runs.end(), [](const Utf16Run& a, const Utf16Run& b) {
+            if (a.asciiCount != b.asciiCount) return a.asciiCount < b.asciiCount;
+            return a.count < b.count;
+        });
     return Utf16ToUtf8(RunText(bytes, *best));
+}
+
+// A class identifier's text ("20D04FE0-3AEA-1069-A2D8-08002B30309D") as the 16 bytes an item
+// stores: the first three fields little-endian, the last eight bytes in order.
+std::array<std::uint8_t, kClsidSize> ClsidBytes(std::string_view text) {
+    auto hex = [&](std::size_t at) {
+        auto digit = [](char c) {
+            return static_cast<std::uint8_t>(c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10);
+        };
+        return static_cast<std::uint8_t>(digit(text[at]) << 4 | digit(text[at + 1]));
+    };
+    std::array<std::uint8_t, kClsidSize> bytes{};
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = hex(6 - 2 * i);
+    for (std::size_t i = 0; i < 2; ++i) bytes[4 + i] = hex(11 - 2 * i);
+    for (std::size_t i = 0; i < 2; ++i) bytes[6 + i] = hex(16 - 2 * i);
+    for (std::size_t i = 0; i < 2; ++i) bytes[8 + i] = hex(19 + 2 * i);
+    for (std::size_t i = 0; i < 6; ++i) bytes[10 + i] = hex(24 + 2 * i);
+    return bytes;
 }
 
 std::optional<std::string> KnownFolderName(ByteSpan item, std::size_t offset) {
     if (offset >= item.size() || item.size() - offset < kClsidSize) return std::nullopt;
-    const std::uint8_t* b = item.data() + offset;
-    char clsid[40];
-    std::snprintf(clsid, sizeof clsid, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(ReadUint32(item, offset)),
-                  static_cast<unsigned>(ReadUint16(item, offset + 4)),
-                  static_cast<unsigned>(ReadUint16(item, offset + 6)), b[8], b[9], b[10], b[11],
-                  b[12], b[13], b[14], b[15]);
-    for (const KnownFolder& folder : kKnownFolders) {
-        if (folder.clsid == clsid) return std::string(folder.name);
+    // The table's texts as stored bytes, made once, so that an item is matched by comparing
+    // bytes: every root item of every listed value comes here.
+    static const auto kStored = [] {
+        std::array<std::array<std::uint8_t, kClsidSize>, kKnownFolders.size()> stored{};
+        for (std::size_t i = 0; i < kKnownFolders.size(); ++i) {
+            stored[i] = ClsidBytes(kKnownFolders[i].clsid);
+        }
+        return stored;
+    }();
+    for (std::size_t i = 0; i < kKnownFolders.size(); ++i) {
+        if (std::memcmp(kStored[i].data(), item.data() + offset, kClsidSize) == 0) {
+            return std::string(kKnownFolders[i].name);
+        }
     }
     return std::nullopt;
 }

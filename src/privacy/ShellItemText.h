@@ -17,8 +17,7 @@ namespace kestrover {
 //
 // The text is UTF-8 on one line (no control characters) and at most 1024 bytes long. Any bytes
 // are accepted: the decoder never reads outside them.
-[[nodiscard]] std::optional<std::string> ShellItemText(const std::uint8_t* bytes,
-                                                       std::size_t size);
+[[nodiscard]] std::optional<std::string> ShellItemText(const std::uint8_t* bytes, std::size_t size);
 
 [[nodiscard]] inline std::optional<std::string> ShellItemText(
     const std::vector<std::uint8_t>& bytes) {

@@ -44,7 +44,7 @@ Bytes ClsidBytes(std::string_view text) {
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         plain.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     }
-    return {plain[3], plain[2], plain[1], plain[0], plain[5], plain[4], plain[7], plain[6],
+    return {plain[3], plain[2], plain[1],  plain[0],  plain[5],  plain[4],  plain[7],  plain[6],
             plain[8], plain[9], plain[10], plain[11], plain[12], plain[13], plain[14], plain[15]};
 }
 
@@ -88,8 +88,8 @@ public:
     ItemListBuilder& Entry(const EntryItem& entry) {
         // Offsets below count from the start of the item, size field included.
         Bytes item = {0, 0, entry.type, 0x00};
-        Append(item, {0x40, 0x1F, 0x00, 0x00});                    // file size
-        Append(item, {0x21, 0x5A, 0x7C, 0x9E});                    // modification time
+        Append(item, {0x40, 0x1F, 0x00, 0x00});                   // file size
+        Append(item, {0x21, 0x5A, 0x7C, 0x9E});                   // modification time
         AppendUint16(item, entry.type == kFolder ? 0x10 : 0x20);  // attributes
         if (entry.type & 0x04) {
             AppendUtf16(item, entry.shortName);
@@ -248,8 +248,7 @@ TEST(ShellItemTextTest, ItemListsGiveTheirPath) {
              .Entry(File("notes.txt"))
              .Build(),
          "This PC\\Documents\\notes.txt"},
-        {"the user's files",
-         ItemListBuilder().Root(kUserFiles).Entry(Folder("Downloads")).Build(),
+        {"the user's files", ItemListBuilder().Root(kUserFiles).Entry(Folder("Downloads")).Build(),
          "User files\\Downloads"},
         {"a network share",
          ItemListBuilder()
@@ -261,8 +260,7 @@ TEST(ShellItemTextTest, ItemListsGiveTheirPath) {
         {"an unknown root is left out",
          ItemListBuilder().Root(kUnknownClass).Entry(Folder("Photos")).Build(), "Photos"},
         {"an item list that ends with the data",
-         ItemListBuilder().Drive('C').Entry(Folder("Temp")).BuildWithoutTerminator(),
-         "C:\\Temp"},
+         ItemListBuilder().Drive('C').Entry(Folder("Temp")).BuildWithoutTerminator(), "C:\\Temp"},
         {"a URI item",
          ItemListBuilder()
              .Item([] {
