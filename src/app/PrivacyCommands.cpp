@@ -286,8 +286,12 @@ CacheDeleteReport PrivacyCommands::DeleteSelectedCacheEntries() {
             continue;
         }
         deletion.outcome = deleted ? CacheDeletionOutcome::Deleted : CacheDeletionOutcome::Missing;
-        if (!deletion.localFile.empty() && platform_.fileSystem.FileExists(deletion.localFile)) {
-            deletion.localFileDeleted = platform_.fileSystem.DeleteFile(deletion.localFile).ok();
+        // WinINet may remove the file with its entry; what counts is that it is gone.
+        if (!deletion.localFile.empty()) {
+            if (platform_.fileSystem.FileExists(deletion.localFile)) {
+                (void)platform_.fileSystem.DeleteFile(deletion.localFile);
+            }
+            deletion.localFileDeleted = !platform_.fileSystem.FileExists(deletion.localFile);
         }
         cacheEntries_.erase(deletion.url);
         if (std::optional<std::size_t> row = results_.FindRow(it->text)) results_.RemoveRow(*row);

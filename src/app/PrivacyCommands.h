@@ -70,7 +70,7 @@ struct CacheDeletion {
     std::string url;
     std::string localFile;
     CacheDeletionOutcome outcome = CacheDeletionOutcome::Deleted;
-    bool localFileDeleted = false;
+    bool localFileDeleted = false;  // the entry had a local file, and it is gone now
     std::string error;
 };
 

@@ -235,6 +235,9 @@ TEST_F(PrivacyCommandsTest, CacheIndexListsThenDeletesTheSelection) {
                                "http://example.org/busy 3", "http://example.org/page 0",
                                "http://example.org/qqqqqqqqqqq 0"}));
     EXPECT_FALSE(files_.FileExists("C:\\Cache\\page.htm"));
+    for (const CacheDeletion& entry : report.entries) {
+        EXPECT_EQ(entry.localFileDeleted, entry.url == "http://example.org/page") << entry.url;
+    }
     EXPECT_TRUE(urlCache_.Contains("Cookie:ann@www.example.com/"));
     EXPECT_TRUE(urlCache_.Contains("http://example.org/busy"));
     // The kept cookie and the refused entry stay in the list.
