@@ -105,10 +105,10 @@ TEST_P(UrlCacheContract, PlantedEntriesAreListedWithTheirFilesAndTimes) {
     std::string expiryOnlyFile;
     ASSERT_TRUE(Plant({withTimes, UrlCacheEntryKind::Content, "alpha", kLastAccess, kExpire},
                       &withTimesFile));
-    ASSERT_TRUE(Plant({withoutFile, UrlCacheEntryKind::Content, std::nullopt, 0, 0},
-                      &withoutFileFile));
-    ASSERT_TRUE(Plant({expiryOnly, UrlCacheEntryKind::Content, "gamma", 0, kExpire},
-                      &expiryOnlyFile));
+    ASSERT_TRUE(
+        Plant({withoutFile, UrlCacheEntryKind::Content, std::nullopt, 0, 0}, &withoutFileFile));
+    ASSERT_TRUE(
+        Plant({expiryOnly, UrlCacheEntryKind::Content, "gamma", 0, kExpire}, &expiryOnlyFile));
     EXPECT_FALSE(withTimesFile.empty());
     EXPECT_TRUE(withoutFileFile.empty());
     EXPECT_FALSE(expiryOnlyFile.empty());

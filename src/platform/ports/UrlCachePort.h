@@ -29,8 +29,10 @@ public:
     // cache is success with no call; a cache that cannot be read at all is an error.
     virtual Status EnumerateEntries(const std::function<bool(const UrlCacheEntry&)>& visit) = 0;
 
-    // Removes the entry of this source URL from the cache (not its local file). NotFound when
-    // the cache holds no such entry.
+    // Removes the entry of this source URL from the cache (the URL matched exactly). The cache
+    // may remove the entry's local file with it (WinINet does, unless the file changed since
+    // it was stored); callers that want the file gone delete what is left. NotFound when the
+    // cache holds no such entry.
     virtual Status DeleteEntry(std::string_view sourceUrl) = 0;
 };
 

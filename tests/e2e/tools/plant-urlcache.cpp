@@ -10,11 +10,10 @@
 //
 // Output is UTF-8 with LF line ends. Exit code 0 on success, 1 on failure with a message on
 // stderr.
-#include <windows.h>
-#include <wininet.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <wininet.h>  // after <windows.h>, which it needs
 
 #include <cstdint>
 #include <cstdio>
@@ -104,9 +103,9 @@ bool WriteWholeFile(const wchar_t* path, const std::string& content) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                                nullptr) &&
-                    written == content.size();
+    const bool ok =
+        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+        written == content.size();
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
     ::SetLastError(error);

@@ -35,6 +35,7 @@
 #include "platform/win32/Win32UrlCache.h"
 #include "platform/win32/WindowsApi.h"
 
+// After <windows.h>, which it needs.
 #include <wininet.h>
 
 namespace kestrover::testing {
@@ -52,9 +53,12 @@ FILETIME FileTimeOf(std::uint64_t ticks) {
 
 DWORD CacheEntryTypeOf(UrlCacheEntryKind kind) {
     switch (kind) {
-        case UrlCacheEntryKind::Cookie: return COOKIE_CACHE_ENTRY;
-        case UrlCacheEntryKind::History: return URLHISTORY_CACHE_ENTRY;
-        case UrlCacheEntryKind::Content: break;
+        case UrlCacheEntryKind::Cookie:
+            return COOKIE_CACHE_ENTRY;
+        case UrlCacheEntryKind::History:
+            return URLHISTORY_CACHE_ENTRY;
+        case UrlCacheEntryKind::Content:
+            break;
     }
     return NORMAL_CACHE_ENTRY;
 }
@@ -220,7 +224,8 @@ TEST_F(Win32UrlCacheTest, UrlsMatchExactlyAndAnUnknownOneIsFileNotFound) {
 }
 
 TEST_F(Win32UrlCacheTest, AUrlWithAZeroCharacterIsRefusedBeforeReachingTheCache) {
-    Status deleted = harness_.Port().DeleteEntry(std::string("http://kestrover-test.invalid/a\0b", 33));
+    Status deleted =
+        harness_.Port().DeleteEntry(std::string("http://kestrover-test.invalid/a\0b", 33));
     ASSERT_FALSE(deleted.ok());
     EXPECT_EQ(deleted.code(), ErrorCode::InvalidData);
 }
