@@ -18,7 +18,7 @@ TEST(DecodeRot13Test, LettersTurnAndTheRestStays) {
         {"", ""},
         {"HRZR_EHACNGU", "UEME_RUNPATH"},
         {"P:\\Jvaqbjf\\abgrcnq.rkr", "C:\\Windows\\notepad.exe"},
-        {"nm AZ", "az NZ"},
+        {"nm AZ", "az NM"},
         {"{1NP14R77-02R7-4R5Q-O744-2RO1NR5198O7}\\pzq.rkr",
          "{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\cmd.exe"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9g\xC3\xA9"},  // "été": the accented letters stay
