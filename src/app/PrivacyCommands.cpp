@@ -108,6 +108,8 @@ std::size_t PrivacyCommands::mnStartClick() {
     window_.view = ActiveView::UserAssist;
     window_.progressVisible = true;
     window_.progressPosition = 0;
+    // The walk processes messages: the other commands wait until it ends.
+    window_.DisableAllButtons();
 
     std::int64_t position = 0;
     const std::vector<UserAssistEntry> entries = ListUserAssist(registry_, [&] {
@@ -125,6 +127,7 @@ std::size_t PrivacyCommands::mnStartClick() {
     }
     window_.progressVisible = false;
     window_.stopButtonVisible = false;
+    window_.EnableAllButtons();
     window_.status.text = texts.ready;
     ShowCount();
     return listed;

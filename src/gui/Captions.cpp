@@ -50,9 +50,6 @@ constexpr std::array<CaptionEntry, static_cast<std::size_t>(CaptionId::Count)> k
     {"window", "colBackupDate", "Date"},
     {"window", "colBackupSize", "Size"},
 
-    {"window", "txtPrivacy",
-     "Junk and temporary files, histories and recently used lists, Explorer traces and the "
-     "auto-clean will be cleaned from this page. They are not built yet."},
     {"window", "txtApplications",
      "Startup entries, installed applications, services, drivers and browser add-ons will be "
      "managed from this page. They are not built yet."},
@@ -122,6 +119,43 @@ constexpr std::array<CaptionEntry, static_cast<std::size_t>(CaptionId::Count)> k
      "this, please click NO to Exit or click OK to Proceed."},
     {"registryfix", "securitychange", "Registry Key permission have been changed !"},
     {"window", "txtSecurityNotChanged", "The permission of these keys could not be changed:"},
+
+    {"window", "txtPrivacy",
+     "Each button lists what Windows keeps of that history or trace. Select the entries to "
+     "remove and delete them: the registry entries are backed up first, and the Backups page "
+     "restores them."},
+    {"window", "grpHistory", "History"},
+    {"window", "grpExplorerTraces", "Explorer traces"},
+    {"window", "grpFiles", "Files"},
+    {"history menu", "mnexecute", "Execute"},
+    {"history menu", "mnmapdrive", "Map a network drive"},
+    {"history menu", "mnfindfiles", "Find files/computers"},
+    {"history menu", "mnopenfiles", "Open files"},
+    {"history menu", "mnurl", "Internet Explorer URLs"},
+    {"history menu", "mncompat", "Application Compatibility"},
+    {"history menu", "mnstream", "Explorer streams"},
+    {"history menu", "mnstartmenu", "Old Start-menu items"},
+    {"history menu", "mnindexdat", "Internet cache (index.dat)"},
+    {"buttons", "mnTempFiles", "Temporary files"},
+    {"buttons", "btAutoClean", "Auto-Clean"},
+    {"window", "btConf", "Settings ..."},
+    {"window", "tipTempFiles",
+     "The cleaning of junk and temporary files comes with a later version of Kestrover."},
+    {"window", "tipAutoClean", "Auto-Clean comes with a later version of Kestrover."},
+    {"window", "tipConf",
+     "The settings of the cleaning rules come with a later version of Kestrover."},
+    {"dialogboxes", "dbCleanStream",
+     "Windows is storing all window size and location informations inside the registry.\r\n"
+     "Cleaning those keys will restore them to default. It can speed up your navigation thru "
+     "your folders\r\nClick OK to proceed (note : a backup will be made)"},
+    {"listbox messages", "lbCookie", "Cookie keeped ! (see mycookies.ini file)"},
+    {"listbox messages", "lbRefresh", "F5 refresh"},
+    {"listbox messages", "lbAccess", "Last access :"},
+    {"listbox messages", "lbExpire", "Expire on :"},
+    {"window", "txtStreamsDeleted", "Entries deleted :"},
+    {"window", "txtStreamsNotDeleted", "Not deleted :"},
+    {"window", "txtStreamsNothing", "Explorer keeps no window sizes or positions to clean."},
+    {"window", "txtStreamsBackupFailed", "The backup could not be written: nothing was deleted."},
 }};
 
 }  // namespace

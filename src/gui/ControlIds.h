@@ -17,7 +17,6 @@ enum ControlId : int {
     idTotalLabel,
     idProgress,
     idBtStop,
-    idPrivacyText,
     idApplicationsText,
     idToolsText,
     idAboutText,
@@ -114,6 +113,25 @@ enum ControlId : int {
     idBtExclusionModify,
     idBtExclusionDelete,
     idBtExclusionImport,
+
+    // The computer-cleaning page. The six history buttons follow each other in the order of
+    // their tags (0 to 5).
+    idHistoryGroup = 800,
+    idBtHistoryExecute,        // MRU1, tag 0
+    idBtHistoryMapDrive,       // tag 1
+    idBtHistoryFindFiles,      // tag 2
+    idBtHistoryOpenFiles,      // tag 3
+    idBtHistoryUrls,           // tag 4
+    idBtHistoryCompatibility,  // tag 5
+    idExplorerTracesGroup,
+    idBtStream,                // mnstream
+    idBtStartMenu,             // mnstartmenu
+    idBtIndexDat,              // mnindexdat
+    idFilesGroup,
+    idBtTempFiles,             // mnTempFiles: comes later
+    idBtAutoClean,             // btAutoClean: comes later
+    idBtConf,                  // btconf: the rules dialog, comes later
+    idPrivacyIntroduction,
 };
 
 }  // namespace kestrover::gui

@@ -52,6 +52,14 @@ public:
         SelectObject(dc_, oldBrush);
         SelectObject(dc_, oldPen);
     }
+    void Ring(int left, int top, int right, int bottom, COLORREF colour, int width) {
+        UniqueGdiObject pen(CreatePen(PS_SOLID, std::max(1, S(width)), colour));
+        HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+        HGDIOBJ oldPen = SelectObject(dc_, pen.get());
+        Ellipse(dc_, S(left), S(top), S(right), S(bottom));
+        SelectObject(dc_, oldBrush);
+        SelectObject(dc_, oldPen);
+    }
     void Polygon(std::initializer_list<POINT> points, COLORREF fill, COLORREF edge) {
         std::vector<POINT> scaled;
         for (POINT point : points) scaled.push_back(POINT{S(point.x), S(point.y)});
@@ -185,6 +193,26 @@ void Draw(Glyph glyph, Canvas& canvas) {
             canvas.Polygon({{8, 1}, {10, 6}, {15, 6}, {11, 9}, {13, 15}, {8, 11}, {3, 15}, {5, 9},
                             {1, 6}, {6, 6}},
                            RGB(250, 200, 40), RGB(190, 140, 20));
+            return;
+        case Glyph::InternetPage: {
+            constexpr COLORREF kSea = RGB(40, 120, 210);
+            constexpr COLORREF kGrid = RGB(170, 215, 250);
+            canvas.Disc(2, 2, 14, 14, kSea);
+            canvas.Ring(5, 2, 11, 14, kGrid, 1);
+            canvas.Line({{2, 8}, {14, 8}}, kGrid, 1);
+            canvas.Line({{4, 5}, {12, 5}}, kGrid, 1);
+            canvas.Line({{4, 11}, {12, 11}}, kGrid, 1);
+            // The browser's ring, round the globe's middle.
+            canvas.Ring(0, 6, 16, 11, RGB(240, 175, 30), 1);
+            return;
+        }
+        case Glyph::CacheFile:
+            canvas.Polygon({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}}, RGB(255, 255, 255),
+                           RGB(90, 90, 90));
+            canvas.Polygon({{10, 1}, {10, 4}, {13, 4}}, RGB(215, 215, 215), RGB(90, 90, 90));
+            canvas.Line({{5, 7}, {11, 7}}, RGB(40, 120, 210), 1);
+            canvas.Line({{5, 9}, {11, 9}}, RGB(120, 120, 120), 1);
+            canvas.Line({{5, 11}, {9, 11}}, RGB(120, 120, 120), 1);
             return;
         case Glyph::Count: return;
     }

@@ -1,5 +1,5 @@
 // The small pictures of the lists and the tree, drawn by the program itself at the size the
-// screen's DPI asks for: keys, value kinds, restore statuses and backup files.
+// screen's DPI asks for: keys, value kinds, restore statuses, backup files and web pages.
 #pragma once
 
 #include "gui/Controls.h"
@@ -26,6 +26,9 @@ enum class Glyph : int {
     MenuDelete,     // a red cross
     MenuOwnership,  // a key
     MenuFavorite,   // a star
+    // The computer-cleaning lists.
+    InternetPage,   // a globe with the browser's ring: typed addresses and cache URLs
+    CacheFile,      // a page with a folded corner: a cache entry's local file
     Count,
 };
 

@@ -83,6 +83,7 @@ MainWindow::MainWindow(const Platform& platform, Prompts* dialogs, QuitOnClose q
       registryPage_(*this),
       backupsPage_(*this),
       searchPage_(*this, registryPage_),
+      privacyPage_(*this, registryPage_),
       favoritesView_(*this),
       quit_(quit) {}
 
@@ -207,6 +208,7 @@ void MainWindow::CreateControls() {
     registryPage_.Create(frame);
     backupsPage_.Create(frame);
     searchPage_.Create(frame);
+    privacyPage_.Create(frame);
     favoritesView_.Create();
 
     auto text = [&](int id, std::string_view caption) {
@@ -214,7 +216,6 @@ void MainWindow::CreateControls() {
         SetText(control, caption);
         return control;
     };
-    privacyText_ = text(idPrivacyText, captions_.Text(CaptionId::privacyPlaceholder));
     applicationsText_ =
         text(idApplicationsText, captions_.Text(CaptionId::applicationsPlaceholder));
     toolsText_ = text(idToolsText, captions_.Text(CaptionId::toolsPlaceholder));
@@ -245,13 +246,14 @@ void MainWindow::CreateControls() {
 void MainWindow::ApplyFonts() {
     for (HWND button : pageButtons_) SetFont(button, resources_.Bold());
     SetFont(pageTitle_, resources_.Title());
-    for (HWND control : {countLabel_, status_, total_, stop_, privacyText_, applicationsText_,
-                         toolsText_, aboutText_, language_}) {
+    for (HWND control : {countLabel_, status_, total_, stop_, applicationsText_, toolsText_,
+                         aboutText_, language_}) {
         SetFont(control, resources_.Normal());
     }
     registryPage_.ApplyFonts();
     backupsPage_.ApplyFonts();
     searchPage_.ApplyFonts();
+    privacyPage_.ApplyFonts();
 }
 
 void MainWindow::Layout() {
@@ -279,7 +281,9 @@ void MainWindow::Layout() {
     registryPage_.Layout(page);
     backupsPage_.Layout(page);
     searchPage_.Layout(page);
-    for (HWND text : {privacyText_, applicationsText_, toolsText_, aboutText_}) {
+    // After the registry page: the computer-cleaning page places the result list below itself.
+    privacyPage_.Layout(page);
+    for (HWND text : {applicationsText_, toolsText_, aboutText_}) {
         MoveControl(text, page.left, page.top + dpi(4), contentWidth,
                     std::max(0, static_cast<int>(page.bottom - page.top) - dpi(40)));
     }
@@ -432,10 +436,12 @@ void MainWindow::ShowPanels() {
     registryPage_.Show(panel_ == Panel::RegistryCleaner);
     backupsPage_.Show(panel_ == Panel::Backups);
     searchPage_.Show(panel_ == Panel::Search);
-    registryPage_.PlaceListBelow(panel_ == Panel::Search
-                                     ? std::optional<int>(SearchPageView::kListTop)
-                                     : std::nullopt);
-    SetVisible(privacyText_, panel_ == Panel::Privacy);
+    // The search and computer-cleaning pages show the result list below their own controls.
+    std::optional<int> listTop;
+    if (panel_ == Panel::Search) listTop = SearchPageView::kListTop;
+    if (panel_ == Panel::Privacy) listTop = privacyPage_.ListTop();
+    registryPage_.PlaceListBelow(listTop);
+    privacyPage_.Show(panel_ == Panel::Privacy);
     SetVisible(applicationsText_, panel_ == Panel::Applications);
     SetVisible(toolsText_, panel_ == Panel::Tools);
     SetVisible(aboutText_, panel_ == Panel::About);
@@ -488,12 +494,14 @@ void MainWindow::RenderAll() {
     }
     SetVisible(progress_, progressVisible);
     SetVisible(stop_, window.stopButtonVisible &&
-                          (panel_ == Panel::RegistryCleaner || panel_ == Panel::Search));
+                          (panel_ == Panel::RegistryCleaner || panel_ == Panel::Search ||
+                           panel_ == Panel::Privacy));
     LayoutStrip();
 
     registryPage_.Render();
     backupsPage_.Render();
     searchPage_.Render();
+    privacyPage_.Render();
 }
 
 void MainWindow::RunLong(const std::function<void()>& command) {
@@ -602,8 +610,12 @@ bool MainWindow::HandleShortcut(const MSG& message) {
         case KeyCommandKind::UnselectAll: registryPage_.UnselectAll(); return true;
         case KeyCommandKind::InvertSelection: registryPage_.InvertSelection(); return true;
         case KeyCommandKind::Refresh:
-            // The views that refresh (applications, startup, add-ons, junk files, processes)
-            // are not built yet.
+            // The history lists and the cache index refresh; the other views that do
+            // (applications, startup, add-ons, junk files, processes) are not built yet.
+            if (command.refreshView == ActiveView::History ||
+                command.refreshView == ActiveView::CacheIndex) {
+                privacyPage_.Refresh();
+            }
             return true;
     }
     return false;
@@ -691,6 +703,7 @@ void MainWindow::ApplyLanguageFile(const std::string& path) {
         model_.deletes->texts.exportDone = captions_.Text(CaptionId::dbExportDone);
         model_.deletes->texts.defaultValue = captions_.Text(CaptionId::lbDefault);
     }
+    if (model_.privacy) ApplyPrivacyTexts(captions_, model_.privacy->texts);
     ApplyCaptions();
 }
 
@@ -701,7 +714,6 @@ void MainWindow::ApplyCaptions() {
         InvalidateRect(pageButtons_[index], nullptr, FALSE);
     }
     SetText(stop_, captions_.Text(CaptionId::btStop));
-    SetText(privacyText_, captions_.Text(CaptionId::privacyPlaceholder));
     SetText(applicationsText_, captions_.Text(CaptionId::applicationsPlaceholder));
     SetText(toolsText_, ToolsText());
     SetText(aboutText_, AboutText());
@@ -725,6 +737,7 @@ void MainWindow::ApplyCaptions() {
     registryPage_.ApplyCaptions();
     backupsPage_.ApplyCaptions();
     searchPage_.ApplyCaptions();
+    privacyPage_.ApplyCaptions();
     RenderAll();
 }
 
@@ -814,6 +827,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (id == idBtStop) {
                 if (panel_ == Panel::Search) {
                     searchPage_.StopSearch();
+                } else if (panel_ == Panel::Privacy) {
+                    privacyPage_.Stop();
                 } else {
                     registryPage_.StopScan();
                 }
@@ -832,7 +847,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (registryPage_.OnCommand(id, code) || backupsPage_.OnCommand(id, code) ||
-                searchPage_.OnCommand(id, code) || favoritesView_.OnCommand(id, code)) {
+                searchPage_.OnCommand(id, code) || privacyPage_.OnCommand(id, code) ||
+                favoritesView_.OnCommand(id, code)) {
                 return 0;
             }
             return 0;
@@ -870,6 +886,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 model_.window.stopRequested = true;
                 if (model_.scan) model_.scan->StopScan();
                 if (model_.backups) model_.backups->btrstop2Click();
+                if (model_.privacy) model_.privacy->Stop();
                 return 0;
             }
             FormClose();

@@ -15,6 +15,7 @@
 #include "gui/LanguageFile.h"
 #include "gui/LanguageMenu.h"
 #include "gui/MainWindowModel.h"
+#include "gui/PrivacyPageView.h"
 #include "gui/RegistryPageView.h"
 #include "gui/SearchPageView.h"
 #include "gui/ViewHost.h"
@@ -51,6 +52,7 @@ public:
     const CaptionTable& Captions() const override { return captions_; }
     Panel ShownPanel() const { return panel_; }
     RegistryPageView& RegistryPage() { return registryPage_; }
+    PrivacyPageView& PrivacyPage() { return privacyPage_; }
 
     // The compact layout of the process list and the monitor: the pages lie over the left bar,
     // whose page buttons go, and the window is 550 pixels wide (at 96 DPI). It stays for the
@@ -105,6 +107,7 @@ private:
     RegistryPageView registryPage_;
     BackupsPageView backupsPage_;
     SearchPageView searchPage_;
+    PrivacyPageView privacyPage_;
     FavoritesView favoritesView_;
     QuitOnClose quit_;
     Panel panel_ = Panel::About;
@@ -116,7 +119,6 @@ private:
     HWND total_ = nullptr;
     HWND progress_ = nullptr;
     HWND stop_ = nullptr;
-    HWND privacyText_ = nullptr;
     HWND applicationsText_ = nullptr;
     HWND toolsText_ = nullptr;
     HWND aboutText_ = nullptr;

@@ -37,6 +37,8 @@ void MainWindowModel::FormCreate(const ShellStartOptions& options) {
     favorites->openInRegistryEditor = [this](std::string_view rootName, std::string_view keyPath) {
         (void)OpenInRegistryEditor(registry, platform.shell, rootName, keyPath);
     };
+    privacy = std::make_unique<PrivacyCommands>(platform, registry, window, results, prompts,
+                                                shell.DataFolder(), shell.BackupFolder());
 }
 
 }  // namespace kestrover::gui

@@ -1,5 +1,6 @@
 // What the main window shows and runs, without a widget: the application shell, the window's
-// state, the result list and the commands of the registry pages, wired together once.
+// state, the result list and the commands of the registry and computer-cleaning pages, wired
+// together once.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "app/FavoritesCommands.h"
 #include "app/ListColumnSort.h"
 #include "app/MainWindowState.h"
+#include "app/PrivacyCommands.h"
 #include "app/Prompts.h"
 #include "app/RegistryScanCommand.h"
 #include "app/RegistrySearchCommand.h"
@@ -71,6 +73,8 @@ public:
     SearchPage searchPage;
     std::unique_ptr<RegistrySearchCommand> search;
     std::unique_ptr<FavoritesCommands> favorites;
+    // The computer-cleaning page's history and Explorer-trace lists.
+    std::unique_ptr<PrivacyCommands> privacy;
 };
 
 }  // namespace kestrover::gui

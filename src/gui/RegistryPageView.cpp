@@ -34,6 +34,19 @@ const std::vector<MenuItemIcon> kResultMenuIcons = {
     {idMnAddToFavorites, MenuIcon::Of(Glyph::MenuFavorite)},
 };
 
+// How the rows of the window's current view are drawn.
+RowLook RowLookOf(const MainWindowState& window) {
+    switch (window.view) {
+        case ActiveView::CacheIndex: return RowLook::CacheEntry;
+        case ActiveView::UserAssist: return RowLook::UserAssist;
+        case ActiveView::History:
+            return window.historyTag == static_cast<int>(HistoryGroup::InternetExplorerUrls)
+                       ? RowLook::InternetHistory
+                       : RowLook::Registry;
+        default: return RowLook::Registry;
+    }
+}
+
 }  // namespace
 
 void RegistryPageView::Create(HWND parent) {
@@ -264,10 +277,12 @@ void RegistryPageView::UpdateHorizontalExtent(std::size_t fromRow) {
     HDC dc = GetDC(list_);
     const RowFonts fonts{resources.Normal(), resources.Bold(), resources.Italic()};
     const std::string& defaultText = host_.Captions().Text(CaptionId::lbDefault);
+    const RowLook look = RowLookOf(host_.Model().window);
+    const CacheRowLabels labels = CacheLabels();
     for (std::size_t row = fromRow; row < results.RowCount(); ++row) {
-        horizontalExtent_ = std::max(
-            horizontalExtent_,
-            ResultRowWidth(dc, fonts, resources.dpi, results.Row(row).text, defaultText));
+        horizontalExtent_ = std::max(horizontalExtent_,
+                                     ResultRowWidth(dc, fonts, resources.dpi, results.Row(row).text,
+                                                    defaultText, look, labels));
     }
     ReleaseDC(list_, dc);
     SendMessageW(list_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(horizontalExtent_), 0);
@@ -348,12 +363,20 @@ void RegistryPageView::StopScan() {
 
 void RegistryPageView::DeleteSelected() {
     MainWindowModel& model = host_.Model();
-    if (model.window.busy || !model.deletes) return;
+    // The cache index's rows name cache entries, not keys: its own command deletes them.
+    const bool cacheIndex = model.window.view == ActiveView::CacheIndex;
+    if (model.window.busy || (cacheIndex ? !model.privacy : !model.deletes)) return;
     // Deleting is a long operation: the page buttons stay disabled until it ends, so that no
     // other command changes the list under it.
     model.window.DisableAllButtons();
     host_.RenderAll();
-    host_.RunLong([&] { model.deletes->MnuDelClick(); });
+    host_.RunLong([&] {
+        if (cacheIndex) {
+            (void)model.privacy->DeleteSelectedCacheEntries();
+        } else {
+            (void)model.deletes->MnuDelClick();
+        }
+    });
     model.window.EnableAllButtons();
     RefillList();
     host_.RenderAll();
@@ -387,6 +410,12 @@ void RegistryPageView::ApplyFilter() {
     host_.RenderAll();
 }
 
+CacheRowLabels RegistryPageView::CacheLabels() const {
+    const CaptionTable& captions = host_.Captions();
+    return CacheRowLabels{captions.Text(CaptionId::lbAccess), captions.Text(CaptionId::lbExpire),
+                          captions.Text(CaptionId::lbCookie)};
+}
+
 std::optional<std::size_t> RegistryPageView::FocusedRow() const {
     const LRESULT caret = SendMessageW(list_, LB_GETCARETINDEX, 0, 0);
     if (caret < 0 || static_cast<std::size_t>(caret) >= host_.Model().results.RowCount()) {
@@ -411,7 +440,7 @@ void RegistryPageView::OpenFocusedInRegistryEditor() {
             }
         }
     }
-    if (row >= results.RowCount()) return;
+    if (row >= results.RowCount() || model.window.view == ActiveView::CacheIndex) return;
     const ScanEntry entry = ParseScanEntry(results.Row(row).text);
     if (!entry.root) return;
     (void)OpenInRegistryEditor(model.registry, model.platform.shell, entry.rootName,
@@ -592,10 +621,15 @@ bool RegistryPageView::OnContextMenu(HWND control, POINT screen) {
         ClientToScreen(list_, &corner);
         screen = corner;
     }
-    const ResultMenuState state = model.results.ContextMenuState(
+    ResultMenuState state = model.results.ContextMenuState(
         FocusedRow(),
         model.window.searchProtectedKeys ? ProtectedKeysSearch::On : ProtectedKeysSearch::Off,
         GetKeyState(VK_SHIFT) < 0 ? ShiftKey::Held : ShiftKey::Up);
+    if (model.window.view == ActiveView::CacheIndex) {
+        // Cache rows name no key: only their own Delete applies to them.
+        state = ResultMenuState{};
+        state.deleteSelected = model.results.SelectedCount() > 0;
+    }
     const CaptionTable& captions = host_.Captions();
     UniqueMenu menu(CreatePopupMenu());
     auto item = [&](int id, CaptionId caption, bool enabled) {
@@ -620,7 +654,8 @@ bool RegistryPageView::OnMeasureItem(MEASUREITEMSTRUCT& item) {
     const ResultList& results = host_.Model().results;
     const Dpi dpi = host_.Resources().dpi;
     const int height = item.itemID < results.RowCount()
-                           ? ResultRowPixelHeight(results.Row(item.itemID).text, dpi)
+                           ? ResultRowPixelHeight(results.Row(item.itemID).text, dpi,
+                                                  RowLookOf(host_.Model().window))
                            : dpi(40);
     item.itemHeight = static_cast<UINT>(std::min(height, kMaximumItemHeight));
     return true;
@@ -648,7 +683,10 @@ bool RegistryPageView::OnDrawItem(const DRAWITEMSTRUCT& item) {
                                          : std::string_view(filterText);
     paint.categoryTexts = &model.results.Texts();
     paint.defaultValueText = host_.Captions().Text(CaptionId::lbDefault);
-    paint.stringValue = ValueIsString(item.itemID);
+    paint.look = RowLookOf(model.window);
+    paint.cacheLabels = CacheLabels();
+    // Cache rows name no value to look up.
+    paint.stringValue = paint.look == RowLook::CacheEntry || ValueIsString(item.itemID);
     PaintResultRow(paint, model.results.Row(item.itemID).text);
     if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(item.hDC, &item.rcItem);
     return true;

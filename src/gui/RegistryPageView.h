@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gui/ResultRowPainter.h"
 #include "gui/ViewHost.h"
 
 namespace kestrover::gui {
@@ -22,9 +23,9 @@ public:
     void ApplyCaptions();
     void Layout(const RECT& area);
     void Show(bool visible);
-    // The search page shows the list, with its toolbar, below its own options: listTop is how
-    // far below the page's top the toolbar starts (96-DPI pixels); nothing puts it back in its
-    // place on this page.
+    // The search and computer-cleaning pages show the list, with its toolbar, below their own
+    // controls: listTop is how far below the page's top the toolbar starts (96-DPI pixels);
+    // nothing puts it back in its place on this page.
     void PlaceListBelow(std::optional<int> listTop);
     // Empties the filter box without filtering: a new list is shown whole.
     void ClearFilter();
@@ -61,6 +62,8 @@ private:
     // mnApplSettings: the software-key inventory in the result list.
     void ShowApplicationSettings();
     std::optional<std::size_t> FocusedRow() const;
+    // The labels of the cache rows' time line, from the caption table.
+    CacheRowLabels CacheLabels() const;
     bool ValueIsString(std::size_t row);
     void UpdateHorizontalExtent(std::size_t fromRow);
 

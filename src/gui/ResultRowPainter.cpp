@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/Glyphs.h"
+#include "privacy/ExplorerTraces.h"
 #include "scanner/ResultList.h"
 #include "scanner/ScanEntry.h"
 
@@ -60,29 +61,124 @@ int DataLeft(int left, int nameWidth, Dpi dpi) {
     return nameWidth < dpi(101) ? left + dpi(200) : left + nameWidth + dpi(100);
 }
 
+// A cache row's time line: "Last access : TIME", then "Expire on : TIME" in a column of its
+// own (or, for a kept cookie, the keep text alone, which says why the row will stay).
+struct CacheTimeLine {
+    std::wstring access;
+    std::wstring expiry;
+    bool kept = false;
+};
+
+CacheTimeLine TimeLineOf(const CacheRowParts& parts, const CacheRowLabels& labels) {
+    CacheTimeLine line;
+    line.access = Wide(std::string(labels.lastAccess) + " " + parts.lastAccess);
+    line.kept = !labels.keptCookie.empty() && parts.expiry == labels.keptCookie;
+    line.expiry = line.kept ? Wide(parts.expiry)
+                            : Wide(std::string(labels.expiry) + " " + parts.expiry);
+    return line;
+}
+
+// Where the expiry starts, from the time line's left edge.
+int ExpiryOffset(int accessWidth, Dpi dpi) { return std::max(accessWidth + dpi(24), dpi(200)); }
+
+void FillRowBackground(const RowPaint& paint, COLORREF background) {
+    UniqueGdiObject brush(CreateSolidBrush(background));
+    FillRect(paint.dc, &paint.rect, static_cast<HBRUSH>(brush.get()));
+    UniqueGdiObject line(CreateSolidBrush(kRowSeparator));
+    RECT bottom = paint.rect;
+    bottom.top = bottom.bottom - 1;
+    FillRect(paint.dc, &bottom, static_cast<HBRUSH>(line.get()));
+}
+
+// A cache row: its URL's kind in capitals where a registry row has its root, the URL with the
+// browser's picture, the local file with a page's, and the time line in grey.
+void PaintCacheRow(const RowPaint& paint, std::string_view entryText) {
+    HDC dc = paint.dc;
+    const Dpi dpi = paint.dpi;
+    const CacheRowParts parts = ParseCacheIndexRow(entryText);
+    const int left = paint.rect.left;
+    const int top = paint.rect.top;
+    FillRowBackground(paint, paint.selected ? ResultColour::SelectedRow : kStripeBackground);
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring highlight = Wide(paint.highlight);
+
+    HGDIOBJ oldFont = SelectObject(dc, paint.fonts.bold);
+    SetTextColor(dc, ResultColour::Text);
+    const std::wstring kind = Wide(CacheUrlKind(parts.url));
+    TextOutW(dc, left + dpi(2), top + dpi(5), kind.c_str(), static_cast<int>(kind.size()));
+    ImageList_Draw(paint.glyphs, static_cast<int>(Glyph::InternetPage), dc, left + dpi(2),
+                   top + dpi(19), ILD_TRANSPARENT);
+
+    SelectObject(dc, paint.fonts.normal);
+    DrawHighlighted(dc, left + dpi(22), top + dpi(20), Wide(parts.url), highlight);
+    int timeTop = top + dpi(36);
+    if (!parts.localFile.empty()) {
+        ImageList_Draw(paint.glyphs, static_cast<int>(Glyph::CacheFile), dc, left + dpi(22),
+                       top + dpi(35), ILD_TRANSPARENT);
+        DrawHighlighted(dc, left + dpi(42), top + dpi(36), Wide(parts.localFile), highlight);
+        timeTop = top + dpi(52);
+    }
+
+    const CacheTimeLine times = TimeLineOf(parts, paint.cacheLabels);
+    SelectObject(dc, paint.fonts.italic);
+    SetTextColor(dc, paint.selected ? ResultColour::Text : ResultColour::Grey);
+    TextOutW(dc, left + dpi(22), timeTop, times.access.c_str(),
+             static_cast<int>(times.access.size()));
+    const int expiryLeft = left + dpi(22) + ExpiryOffset(MeasureText(dc, times.access).cx, dpi);
+    if (times.kept && !paint.selected) SetTextColor(dc, ResultColour::Green);
+    TextOutW(dc, expiryLeft, timeTop, times.expiry.c_str(), static_cast<int>(times.expiry.size()));
+    SelectObject(dc, oldFont);
+}
+
+int CacheRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entryText,
+                  const CacheRowLabels& labels) {
+    const CacheRowParts parts = ParseCacheIndexRow(entryText);
+    HGDIOBJ oldFont = SelectObject(dc, fonts.normal);
+    int width = dpi(22) + MeasureText(dc, Wide(parts.url)).cx;
+    if (!parts.localFile.empty()) {
+        width = std::max(width, dpi(42) + static_cast<int>(MeasureText(dc, Wide(parts.localFile)).cx));
+    }
+    SelectObject(dc, fonts.italic);
+    const CacheTimeLine times = TimeLineOf(parts, labels);
+    width = std::max(width, dpi(22) + ExpiryOffset(MeasureText(dc, times.access).cx, dpi) +
+                                static_cast<int>(MeasureText(dc, times.expiry).cx));
+    SelectObject(dc, oldFont);
+    return width;
+}
+
 }  // namespace
 
-int ResultRowPixelHeight(std::string_view entryText, Dpi dpi) {
+int ResultRowPixelHeight(std::string_view entryText, Dpi dpi, RowLook look) {
+    switch (look) {
+        case RowLook::CacheEntry:
+            // The kind, the URL and the time line, and the local file when there is one.
+            return dpi(ParseCacheIndexRow(entryText).localFile.empty() ? 54 : 68);
+        case RowLook::UserAssist:
+            // The decoded name is the value line; the row has no category line under it.
+            if (ParseScanEntry(entryText).inventoryText) return dpi(54);
+            break;
+        case RowLook::Registry:
+        case RowLook::InternetHistory: break;
+    }
     return dpi(ResultRowHeight(entryText));
 }
 
 void PaintResultRow(const RowPaint& paint, std::string_view entryText) {
+    if (paint.look == RowLook::CacheEntry) {
+        PaintCacheRow(paint, entryText);
+        return;
+    }
     HDC dc = paint.dc;
     const Dpi dpi = paint.dpi;
     const ScanEntry entry = ParseScanEntry(entryText);
     const int left = paint.rect.left;
     const int top = paint.rect.top;
+    // A Start-menu row shows the name decoded; the name it is stored under is what it deletes.
+    const bool decodedName = paint.look == RowLook::UserAssist && entry.inventoryText.has_value();
 
     COLORREF background = entry.stripe == 1 ? ResultColour::RowBackground : kStripeBackground;
     if (paint.selected) background = ResultColour::SelectedRow;
-    {
-        UniqueGdiObject brush(CreateSolidBrush(background));
-        FillRect(dc, &paint.rect, static_cast<HBRUSH>(brush.get()));
-        UniqueGdiObject line(CreateSolidBrush(kRowSeparator));
-        RECT bottom = paint.rect;
-        bottom.top = bottom.bottom - 1;
-        FillRect(dc, &bottom, static_cast<HBRUSH>(line.get()));
-    }
+    FillRowBackground(paint, background);
     SetBkMode(dc, TRANSPARENT);
     const std::wstring highlight = Wide(paint.highlight);
     HGDIOBJ oldFont = SelectObject(dc, paint.fonts.bold);
@@ -105,11 +201,13 @@ void PaintResultRow(const RowPaint& paint, std::string_view entryText) {
     bool valueLine = false;
     if (entry.hasValue || entry.hasData) {
         valueLine = true;
-        const Glyph kind = paint.stringValue ? Glyph::StringValue : Glyph::OtherValue;
+        Glyph kind = paint.stringValue ? Glyph::StringValue : Glyph::OtherValue;
+        if (paint.look == RowLook::InternetHistory) kind = Glyph::InternetPage;
         ImageList_Draw(paint.glyphs, static_cast<int>(kind), dc, left + dpi(22), top + dpi(35),
                        ILD_TRANSPARENT);
         const std::wstring name =
-            Wide(entry.valueName.empty() ? paint.defaultValueText : entry.valueName);
+            decodedName ? Wide(*entry.inventoryText)
+                        : Wide(entry.valueName.empty() ? paint.defaultValueText : entry.valueName);
         DrawHighlighted(dc, left + dpi(42), top + dpi(36), name, highlight);
         if (entry.hasData) {
             const int nameWidth = MeasureText(dc, name).cx;
@@ -120,7 +218,9 @@ void PaintResultRow(const RowPaint& paint, std::string_view entryText) {
 
     std::wstring categoryText;
     COLORREF categoryColour = ResultColour::Grey;
-    if (entry.inventoryText) {
+    if (decodedName) {
+        // The decoded name is already the value line.
+    } else if (entry.inventoryText) {
         categoryText = Wide(*entry.inventoryText);
     } else if (category.hasLine) {
         categoryText = Wide(category.text);
@@ -136,13 +236,17 @@ void PaintResultRow(const RowPaint& paint, std::string_view entryText) {
 }
 
 int ResultRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entryText,
-                   std::string_view defaultValueText) {
+                   std::string_view defaultValueText, RowLook look,
+                   const CacheRowLabels& cacheLabels) {
+    if (look == RowLook::CacheEntry) return CacheRowWidth(dc, fonts, dpi, entryText, cacheLabels);
     const ScanEntry entry = ParseScanEntry(entryText);
+    const bool decodedName = look == RowLook::UserAssist && entry.inventoryText.has_value();
     HGDIOBJ oldFont = SelectObject(dc, fonts.normal);
     int width = dpi(22) + MeasureText(dc, Wide(entry.keyPath)).cx;
     if (entry.hasValue || entry.hasData) {
         const std::wstring name =
-            Wide(entry.valueName.empty() ? defaultValueText : entry.valueName);
+            decodedName ? Wide(*entry.inventoryText)
+                        : Wide(entry.valueName.empty() ? defaultValueText : entry.valueName);
         const int nameWidth = MeasureText(dc, name).cx;
         width = std::max(width, dpi(42) + nameWidth);
         if (entry.hasData) {

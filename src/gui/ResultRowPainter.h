@@ -1,6 +1,7 @@
-// Drawing one row of the registry result list: the root in bold, the key path, the value line
-// with its kind picture, the category line in its colour, the filter text highlighted, the
-// stripes and the selected colour.
+// Drawing one row of the result list: the root in bold, the key path, the value line with its
+// kind picture, the category line in its colour, the filter text highlighted, the stripes and
+// the selected colour; the history and Start-menu lists' variants of it, and the cache index's
+// rows, which name cache entries instead of keys.
 #pragma once
 
 #include <string_view>
@@ -16,6 +17,21 @@ struct RowFonts {
     HFONT italic = nullptr;
 };
 
+// How the rows of the list's current view are drawn.
+enum class RowLook {
+    Registry,          // every registry row: scan, search, inventory, most history groups
+    InternetHistory,   // the typed Internet Explorer addresses: the browser's picture
+    UserAssist,        // "Old Start-menu items": the decoded name in place of the stored one
+    CacheEntry,        // the cache index: kind, URL, local file, access and expiry times
+};
+
+// The labels of a cache row's time line, from the language table.
+struct CacheRowLabels {
+    std::string_view lastAccess;  // "Last access :"
+    std::string_view expiry;      // "Expire on :"
+    std::string_view keptCookie;  // the expiry text of a cookie the keep list names
+};
+
 struct RowPaint {
     HDC dc = nullptr;
     RECT rect{};
@@ -29,16 +45,20 @@ struct RowPaint {
     std::string_view defaultValueText;  // shown for the default value's empty name
     // The value's kind as the registry holds it: the string picture for string kinds.
     bool stringValue = true;
+    RowLook look = RowLook::Registry;
+    CacheRowLabels cacheLabels;
 };
 
 // Draws the row of a stored entry text. A malformed text draws what it has; nothing fails.
 void PaintResultRow(const RowPaint& paint, std::string_view entryText);
 
-// The row's height in pixels at the DPI.
-int ResultRowPixelHeight(std::string_view entryText, Dpi dpi);
+// The row's height in pixels at the DPI: the usual height of a registry row; a Start-menu row
+// has no category line, and a cache row is as high as its lines.
+int ResultRowPixelHeight(std::string_view entryText, Dpi dpi, RowLook look = RowLook::Registry);
 
 // How far right the row's texts reach from the row's left edge.
 int ResultRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entryText,
-                   std::string_view defaultValueText);
+                   std::string_view defaultValueText, RowLook look = RowLook::Registry,
+                   const CacheRowLabels& cacheLabels = {});
 
 }  // namespace kestrover::gui

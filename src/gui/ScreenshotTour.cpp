@@ -1,16 +1,69 @@
 // The screenshot tour: every step is what a user's click or key sends, then a picture.
 #include "gui/ScreenshotTour.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "gui/ControlIds.h"
 #include "gui/WindowCapture.h"
+#include "privacy/ExplorerTraces.h"
+
+// After <windows.h>, which it needs.
+#include <wininet.h>
 
 namespace kestrover::gui {
 
 namespace {
+
+// Entries the tour commits to WinINet's cache for the cache index's picture, and removes at the
+// end: a page with its local file, a cookie and a visited address.
+struct CacheSample {
+    const wchar_t* url;
+    DWORD type;
+    bool withFile;
+    int expireDays;  // 0: no expiry
+};
+constexpr CacheSample kCacheSamples[] = {
+    {L"http://www.example.com/index.html", NORMAL_CACHE_ENTRY, true, 30},
+    {L"Cookie:user@example.com/", COOKIE_CACHE_ENTRY, false, 365},
+    {L"Visited: user@http://www.example.com/index.html", URLHISTORY_CACHE_ENTRY, false, 0},
+};
+
+void PlantCacheSamples() {
+    for (const CacheSample& sample : kCacheSamples) {
+        wchar_t localFile[MAX_PATH]{};
+        if (sample.withFile) {
+            if (!CreateUrlCacheEntryW(sample.url, 0, L"htm", localFile, 0)) continue;
+            HANDLE file = CreateFileW(localFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                DWORD written = 0;
+                WriteFile(file, "<html></html>", 13, &written, nullptr);
+                CloseHandle(file);
+            }
+        }
+        FILETIME expire{};
+        if (sample.expireDays != 0) {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER ticks{};
+            ticks.LowPart = now.dwLowDateTime;
+            ticks.HighPart = now.dwHighDateTime;
+            ticks.QuadPart += static_cast<ULONGLONG>(sample.expireDays) * 86400ULL * 10000000ULL;
+            expire.dwLowDateTime = ticks.LowPart;
+            expire.dwHighDateTime = ticks.HighPart;
+        }
+        const FILETIME modified{};
+        CommitUrlCacheEntryW(sample.url, sample.withFile ? localFile : nullptr, expire, modified,
+                             sample.type, nullptr, 0, nullptr, nullptr);
+    }
+}
+
+void RemoveCacheSamples() {
+    for (const CacheSample& sample : kCacheSamples) DeleteUrlCacheEntryW(sample.url);
+}
 
 class Tour;
 Tour* runningTour = nullptr;
@@ -86,6 +139,9 @@ public:
         Click(idBtGo);
         Type(idFilterEdit, "kvtest");
         Shot("17-registry-second-language.png");
+        Click(idBtPrivacy);
+        Click(idBtHistoryUrls);
+        Shot("17a-computer-cleaning-second-language.png");
 
         // Back to the first language of the menu; two scan rows go to the exclusion list, the
         // dialog shows them with a few keys typed in, then the application settings list and
@@ -142,6 +198,50 @@ public:
         StartWatching();
         Menu(idMnAddToFavorites);
         StopWatching();
+
+        // The computer-cleaning page: a tip of a button whose feature comes later, under the
+        // mouse; a history list, the Start menu's decoded names, the cache index, and the
+        // Explorer streams' question and outcome.
+        Click(idBtPrivacy);
+        HoverOver(idBtAutoClean);
+        {
+            // The tip may reach past the window's edge.
+            RECT area{};
+            GetWindowRect(window_.Handle(), &area);
+            HWND tip = window_.PrivacyPage().Tooltip();
+            RECT tipArea{};
+            if (IsWindowVisible(tip) && GetWindowRect(tip, &tipArea)) UnionRect(&area, &area, &tipArea);
+            Save(area, "40-computer-cleaning-later-tip.png");
+        }
+        SetCursorPos(0, 0);
+        Click(idBtHistoryUrls);
+        Shot("41-history-internet-explorer-urls.png");
+        Click(idBtHistoryExecute);
+        SelectResultRows({1});
+        Shot("42-history-execute.png");
+        Click(idBtStartMenu);
+        Shot("43-old-start-menu-items.png");
+        PlantCacheSamples();
+        Click(idBtIndexDat);
+        {
+            // The page with its local file selected, and on show with the row before it.
+            const ResultList& results = window_.Model().results;
+            int withFile = 0;
+            for (std::size_t row = 0; row < results.RowCount(); ++row) {
+                if (!ParseCacheIndexRow(results.Row(row).text).localFile.empty()) {
+                    withFile = static_cast<int>(row);
+                }
+            }
+            SelectResultRows({withFile});
+            SendMessageW(Control(idResultList), LB_SETTOPINDEX, std::max(0, withFile - 1), 0);
+        }
+        Shot("44-cache-index.png");
+        RemoveCacheSamples();
+        pending_ = {{"45-confirm-explorer-streams.png"}};
+        StartWatching();
+        SendMessageW(Control(idBtStream), BM_CLICK, 0, 0);
+        StopWatching();
+        Shot("46-explorer-streams-cleaned.png");
 
         // Keep this step the last one: the compact layout the "/p" switch opens the window in
         // stays for the rest of the run.
@@ -304,6 +404,16 @@ private:
         SendMessageW(edit, EM_SETSEL, 0, -1);
         for (wchar_t character : text) SendMessageW(edit, WM_CHAR, character, 1);
         Settle(300);
+    }
+
+    // The mouse over a control, long enough for its tip to show.
+    void HoverOver(int id) {
+        RECT rect{};
+        GetWindowRect(Control(id), &rect);
+        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        Settle(300);
+        SetCursorPos((rect.left + rect.right) / 2 + 2, (rect.top + rect.bottom) / 2 + 1);
+        Settle(1500);
     }
 
     void ScrollListToTop() {

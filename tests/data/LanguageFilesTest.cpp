@@ -140,6 +140,8 @@ TEST_F(LanguageFilesTest, SwitchingToFrenchAndBackRestoresEveryText) {
     EXPECT_EQ(captions.Text(CaptionId::btRegistry), "Registre");
     EXPECT_EQ(categories.categories[1], "Le fichier ou le chemin n'existe pas");
     EXPECT_NE(captions.Text(CaptionId::dbConfirmDelete), CaptionTable().Text(CaptionId::dbConfirmDelete));
+    EXPECT_EQ(captions.Text(CaptionId::grpHistory), "Historique");
+    EXPECT_EQ(captions.Text(CaptionId::mncompat), "Compatibilit\xC3\xA9 des applications");
 
     Apply("English.lng", captions, categories);
     const CaptionTable defaults;

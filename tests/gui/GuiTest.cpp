@@ -22,7 +22,7 @@ TEST_F(GuiTest, OpensOnTheAboutPageAndSwitchesPages) {
         int shown;
     } cases[] = {
         {idBtRegistry, "Registry", idBtGo},
-        {idBtPrivacy, "Computer cleaning", idPrivacyText},
+        {idBtPrivacy, "Computer cleaning", idBtHistoryExecute},
         {idBtApps, "Applications and startup", idApplicationsText},
         {idBtTools, "Tools and system", idToolsText},
         {idBtAbout, "About", idAboutText},
