@@ -58,6 +58,40 @@ BackupPage BackupPageOf(const MainWindowState& window) {
     }
 }
 
+WrittenBackup WriteBackupFile(Platform& platform, RegistryContext& registry,
+                              const std::string& path,
+                              const std::function<void(RegExportWriter&)>& exportAll) {
+    WrittenBackup written;
+    FileSystemPort& fileSystem = platform.fileSystem;
+    RegExportWriter writer(registry, fileSystem);
+    if (!writer.BeginExportFile(path)) {
+        written.outcome = BackupOutcome::CannotCreate;
+        written.error = "the file cannot be created";
+        return written;
+    }
+    exportAll(writer);
+    Status ended = writer.EndExportFile();
+    if (!ended) {
+        written.outcome = BackupOutcome::WriteFailed;
+        written.error = ended.error().Describe();
+        (void)fileSystem.DeleteFile(path);
+        return written;
+    }
+    // A failed compaction leaves the file as written, which restores the same.
+    written.compacted =
+        CompactExportFile(fileSystem, platform.environment.AnsiCodePage(), path).ok();
+    // What decides each deletion is the file as it reads back from the disk.
+    Result<BackupContents> contents = BackupContents::Read(registry, fileSystem, path);
+    if (!contents) {
+        written.outcome = BackupOutcome::WriteFailed;
+        written.error = "the written file cannot be read back: " + contents.error().Describe();
+        return written;
+    }
+    written.outcome = BackupOutcome::Written;
+    written.contents = std::move(contents).value();
+    return written;
+}
+
 bool SkippedByExport(std::string_view storedText) {
     const std::string_view firstField = storedText.substr(0, storedText.find('|'));
     if (firstField >= "2") return true;
@@ -124,7 +158,6 @@ std::optional<std::string> DeleteCommands::ChooseBackupPath() {
 
 std::optional<BackupContents> DeleteCommands::WriteBackup(
     CommandReport& report, const std::function<void(RegExportWriter&)>& exportAll) {
-    FileSystemPort& fileSystem = platform_.fileSystem;
     std::optional<std::string> path = ChooseBackupPath();
     if (!path) {
         report.backup = BackupOutcome::NoFreeName;
@@ -132,36 +165,11 @@ std::optional<BackupContents> DeleteCommands::WriteBackup(
         return std::nullopt;
     }
     report.backupPath = *path;
-
-    RegExportWriter writer(registry_, fileSystem);
-    if (!writer.BeginExportFile(*path)) {
-        report.backup = BackupOutcome::CannotCreate;
-        report.backupError = "the file cannot be created";
-        return std::nullopt;
-    }
-    exportAll(writer);
-    Status ended = writer.EndExportFile();
-    if (!ended) {
-        report.backup = BackupOutcome::WriteFailed;
-        report.backupError = ended.error().Describe();
-        // Half a backup would be listed among the backups and restore part of what it names;
-        // nothing was deleted, so nothing needs it.
-        (void)fileSystem.DeleteFile(*path);
-        return std::nullopt;
-    }
-    // A failed compaction leaves the file as written, which restores the same.
-    report.compacted =
-        CompactExportFile(fileSystem, platform_.environment.AnsiCodePage(), *path).ok();
-
-    // What decides each deletion is the file as it reads back from the disk.
-    Result<BackupContents> contents = BackupContents::Read(registry_, fileSystem, *path);
-    if (!contents) {
-        report.backup = BackupOutcome::WriteFailed;
-        report.backupError = "the written file cannot be read back: " + contents.error().Describe();
-        return std::nullopt;
-    }
-    report.backup = BackupOutcome::Written;
-    return std::move(contents).value();
+    WrittenBackup written = WriteBackupFile(platform_, registry_, *path, exportAll);
+    report.backup = written.outcome;
+    report.backupError = std::move(written.error);
+    report.compacted = written.compacted;
+    return std::move(written.contents);
 }
 
 void DeleteCommands::ShowCount() {

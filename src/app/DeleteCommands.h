@@ -84,6 +84,22 @@ struct CommandReport {
     }
 };
 
+// A backup written, closed, compacted and read back from the disk, as every deletion of
+// registry data needs before it deletes anything.
+struct WrittenBackup {
+    BackupOutcome outcome = BackupOutcome::Off;
+    std::string error;       // why it failed
+    bool compacted = false;  // repeated key sections merged (a failure keeps the file whole)
+    std::optional<BackupContents> contents;  // set when outcome is Written
+};
+
+// Creates path, lets exportAll fill it, closes and compacts it and reads it back. A file that
+// could not be written whole is deleted again: half a backup would be listed among the
+// backups and restore part of what it names.
+WrittenBackup WriteBackupFile(Platform& platform, RegistryContext& registry,
+                              const std::string& path,
+                              const std::function<void(RegExportWriter&)>& exportAll);
+
 // The tools list's half of the two commands, for the startup, services, drivers and add-on
 // pages; those pages provide it. The command confirms, writes the backup and reads it back
 // around these calls as it does for the result list; without one, a tools-list view deletes

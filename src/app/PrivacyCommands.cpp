@@ -219,32 +219,15 @@ ShellBagCleanReport PrivacyCommands::mnStreamClick() {
         return report;
     }
     report.backupPath = *path;
-    RegExportWriter writer(registry_, fileSystem);
-    if (!writer.BeginExportFile(*path)) {
-        report.backup = BackupOutcome::CannotCreate;
-        report.backupError = "the file cannot be created";
-        return report;
-    }
-    ExportShellBagKeys(writer);
-    if (Status ended = writer.EndExportFile(); !ended) {
-        report.backup = BackupOutcome::WriteFailed;
-        report.backupError = ended.error().Describe();
-        (void)fileSystem.DeleteFile(*path);
-        return report;
-    }
-    (void)CompactExportFile(fileSystem, platform_.environment.AnsiCodePage(), *path);
-    Result<BackupContents> backup = BackupContents::Read(registry_, fileSystem, *path);
-    if (!backup) {
-        report.backup = BackupOutcome::WriteFailed;
-        report.backupError = "the written file cannot be read back: " + backup.error().Describe();
-        return report;
-    }
-    report.backup = BackupOutcome::Written;
+    WrittenBackup backup = WriteBackupFile(platform_, registry_, *path, ExportShellBagKeys);
+    report.backup = backup.outcome;
+    report.backupError = std::move(backup.error);
+    if (!backup.contents) return report;
 
     for (ShellBagItem& item : ListShellBagItems(registry_)) {
         prompts_.PumpEvents();
         const ScanEntry entry = EntryOf(item);
-        const bool held = backup->HoldsEntry(registry_, entry, texts.defaultValue);
+        const bool held = backup.contents->HoldsEntry(registry_, entry, texts.defaultValue);
         if (held && DeleteResultEntry(registry_, entry, texts.defaultValue) ==
                         DeletionOutcome::Deleted) {
             report.deleted.push_back(std::move(item));

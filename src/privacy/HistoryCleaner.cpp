@@ -285,29 +285,13 @@ void AppendHistoryDataText(std::string& out, const RegistryData& data,
     }
 }
 
-// Counts the entries the sink takes.
-class HistoryLister::Counter final : public ScanEntrySink {
-public:
-    explicit Counter(ScanEntrySink& inner) : inner_(inner) {}
-    bool AddScanEntry(std::string_view text, int rootIndex, CategoryFlags& flags,
-                      const FindingDetail& detail) override {
-        const bool added = inner_.AddScanEntry(text, rootIndex, flags, detail);
-        if (added) ++count;
-        return added;
-    }
-    std::size_t count = 0;
-
-private:
-    ScanEntrySink& inner_;
-};
-
 HistoryLister::HistoryLister(RegistryContext& registry, FileSystemPort& fileSystem,
                              ScanEntrySink& sink, HistoryCallbacks callbacks)
     : registry_(registry), fileSystem_(fileSystem), sink_(sink), callbacks_(std::move(callbacks)) {}
 
 std::size_t HistoryLister::ListGroup(HistoryGroup group, std::string_view recentFilesPath) {
     stopRequested_.store(false);
-    Counter counter(sink_);
+    CountingSink counter(sink_);
     for (std::string_view key : HistoryGroupOf(group).keys) {
         if (Stopped()) break;
         ListKey(key, counter);

@@ -108,7 +108,6 @@ public:
     bool Stopped() const { return stopRequested_.load(); }
 
 private:
-    class Counter;
     void ListKey(std::string_view keyPath, ScanEntrySink& sink);
     void ListNumberedValues(const RecentFilesRule& rule, ScanEntrySink& sink);
     void ListRecentFiles(std::string_view path, ScanEntrySink& sink);

@@ -51,21 +51,6 @@ std::size_t CharacterStart(std::string_view text, std::size_t position) {
     return position;
 }
 
-// Counts the entries the sink takes.
-class CountingSink final : public ScanEntrySink {
-public:
-    explicit CountingSink(ScanEntrySink& inner) : inner_(inner) {}
-    bool AddScanEntry(std::string_view text, int rootIndex, CategoryFlags& flags,
-                      const FindingDetail& detail) override {
-        const bool added = inner_.AddScanEntry(text, rootIndex, flags, detail);
-        if (added) ++count;
-        return added;
-    }
-    std::size_t count = 0;
-
-private:
-    ScanEntrySink& inner_;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Where the walker's findings go: the result list (or, in tools-list mode, the tools list).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -33,6 +34,22 @@ public:
     // whether the entry was added or dropped. True when the entry was added.
     virtual bool AddScanEntry(std::string_view text, int rootIndex, CategoryFlags& flags,
                               const FindingDetail& detail) = 0;
+};
+
+// Hands every entry on to another sink and counts those it takes.
+class CountingSink final : public ScanEntrySink {
+public:
+    explicit CountingSink(ScanEntrySink& inner) : inner_(inner) {}
+    bool AddScanEntry(std::string_view text, int rootIndex, CategoryFlags& flags,
+                      const FindingDetail& detail) override {
+        const bool added = inner_.AddScanEntry(text, rootIndex, flags, detail);
+        if (added) ++count;
+        return added;
+    }
+    std::size_t count = 0;
+
+private:
+    ScanEntrySink& inner_;
 };
 
 }  // namespace kestrover
