@@ -476,12 +476,17 @@ std::string JoinPath(const std::vector<ByteSpan>& items) {
 }
 
 // RecentDocs and LastVisitedPidlMRU values: a zero-terminated UTF-16 name, then an item list.
+// A RecentDocs list names the document's shortcut, which says nothing more; a LastVisited
+// list is the folder the program last used, shown after the program's name.
 std::optional<std::string> LeadingName(ByteSpan bytes) {
     std::optional<std::u16string> name = Utf16NameAt(bytes, 0);
     if (!name) return std::nullopt;
     ItemList list = SplitItems(bytes.subspan((name->size() + 1) * 2));
     if (!list.complete || list.items.empty()) return std::nullopt;
-    return Utf16ToUtf8(*name);
+    std::string text = Utf16ToUtf8(*name);
+    const std::string folder = JoinPath(list.items);
+    if (StartsPath(folder)) text += " (" + folder + ")";
+    return text;
 }
 
 // Every name found in bytes of unknown layout, in order, each once.

@@ -288,7 +288,7 @@ TEST(ShellItemTextTest, LeadingNamesAndFoundText) {
              .Drive('C')
              .Entry(Folder("Notes"))
              .Build(),
-         "notepad.exe"},
+         "notepad.exe (C:\\Notes)"},
         {"a name in bytes of unknown layout",
          [] {
              Bytes bytes = {0x07, 0x99, 0x13, 0xF0, 0x05, 0x00, 0x00};
