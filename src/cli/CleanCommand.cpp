@@ -16,6 +16,7 @@
 #include "cli/CliPrompts.h"
 #include "cli/CommandLineDialogs.h"
 #include "cli/DataFolder.h"
+#include "cli/DeletionOutcome.h"
 #include "cli/ScanCommand.h"
 #include "scanner/ResultList.h"
 
@@ -73,33 +74,6 @@ bool ScanAndSelect(Platform& platform, std::string_view dataFolder, const CleanO
     return true;
 }
 
-const char* OutcomeText(EntryOutcome outcome) {
-    switch (outcome) {
-        case EntryOutcome::Planned: return "planned";
-        case EntryOutcome::Deleted: return "deleted";
-        case EntryOutcome::NotDeleted: return "not deleted";
-        case EntryOutcome::Exported: return "exported";
-        case EntryOutcome::Skipped: return "skipped";
-    }
-    return "";
-}
-
-const char* ReasonText(NotDeletedReason reason) {
-    switch (reason) {
-        case NotDeletedReason::None: return "";
-        case NotDeletedReason::Missing: return "no longer exists";
-        case NotDeletedReason::Refused: return "the registry refused";
-        case NotDeletedReason::NotInBackup: return "not in the backup as written";
-        case NotDeletedReason::BackupFailed: return "no backup";
-    }
-    return "";
-}
-
-// An entry that counts against the exit status: gone entries are what a clean wants.
-bool Failed(const EntryReport& entry) {
-    return entry.outcome == EntryOutcome::NotDeleted && entry.reason != NotDeletedReason::Missing;
-}
-
 std::string CategoryText(const EntryReport& entry) {
     return DescribeCategory(entry.entry.category, CategoryTexts::Defaults()).text;
 }
@@ -107,7 +81,7 @@ std::string CategoryText(const EntryReport& entry) {
 // One entry as a line: the outcome, the key, the value and data, why it was listed.
 void PrintEntry(const EntryReport& entry, std::ostream& out) {
     char outcome[16];
-    std::snprintf(outcome, sizeof outcome, "%-12s", OutcomeText(entry.outcome));
+    std::snprintf(outcome, sizeof outcome, "%-12s", EntryOutcomeText(entry.outcome));
     out << outcome << entry.entry.rootName << "\\" << entry.entry.keyPath;
     if (entry.entry.hasValue) {
         out << "  [" << (entry.entry.valueName.empty() ? "(default)" : entry.entry.valueName) << "]";
@@ -116,7 +90,7 @@ void PrintEntry(const EntryReport& entry, std::ostream& out) {
     std::string why = CategoryText(entry);
     if (!entry.detail.rule.empty()) why += (why.empty() ? "" : "; ") + entry.detail.rule;
     if (!why.empty()) out << "  (" << why << ")";
-    if (entry.reason != NotDeletedReason::None) out << "  - " << ReasonText(entry.reason);
+    if (entry.reason != NotDeletedReason::None) out << "  - " << NotDeletedReasonText(entry.reason);
     out << "\n";
 }
 
@@ -132,9 +106,9 @@ nlohmann::json EntryJson(const EntryReport& entry) {
         {"rule", entry.detail.rule},
         {"tested_path", entry.detail.testedPath.empty() ? nlohmann::json()
                                                         : nlohmann::json(entry.detail.testedPath)},
-        {"outcome", OutcomeText(entry.outcome)},
+        {"outcome", EntryOutcomeText(entry.outcome)},
         {"reason", entry.reason == NotDeletedReason::None ? nlohmann::json()
-                                                          : nlohmann::json(ReasonText(entry.reason))},
+                                                          : nlohmann::json(NotDeletedReasonText(entry.reason))},
     };
 }
 
@@ -214,7 +188,7 @@ int RunClean(Platform& platform, std::string_view dataFolder, const CleanOptions
         return 1;
     }
     for (const EntryReport& entry : report.entries) {
-        if (Failed(entry)) {
+        if (EntryFailed(entry)) {
             err << "kestrover-cli: some entries could not be deleted; they are listed as "
                    "\"not deleted\"\n";
             return 1;

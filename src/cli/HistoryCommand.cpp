@@ -10,36 +10,10 @@
 #include "cli/CliPrompts.h"
 #include "cli/CommandLineDialogs.h"
 #include "cli/DataFolder.h"
+#include "cli/DeletionOutcome.h"
 #include "cli/PrivacyRows.h"
 
 namespace kestrover::cli {
-
-namespace {
-
-const char* OutcomeText(const EntryReport& entry) {
-    switch (entry.outcome) {
-        case EntryOutcome::Planned: return "planned";
-        case EntryOutcome::Deleted: return "deleted";
-        case EntryOutcome::NotDeleted:
-            switch (entry.reason) {
-                case NotDeletedReason::Missing: return "no longer exists";
-                case NotDeletedReason::Refused: return "not deleted: the registry refused";
-                case NotDeletedReason::NotInBackup: return "not deleted: not in the backup";
-                case NotDeletedReason::BackupFailed: return "not deleted: no backup";
-                case NotDeletedReason::None: break;
-            }
-            return "not deleted";
-        case EntryOutcome::Exported: return "exported";
-        case EntryOutcome::Skipped: return "skipped";
-    }
-    return "";
-}
-
-bool Failed(const EntryReport& entry) {
-    return entry.outcome == EntryOutcome::NotDeleted && entry.reason != NotDeletedReason::Missing;
-}
-
-}  // namespace
 
 int RunHistory(Platform& platform, std::string_view dataFolder, const HistoryOptions& options,
                Prompts& prompts, std::ostream& out, std::ostream& err) {
@@ -129,13 +103,13 @@ int RunHistory(Platform& platform, std::string_view dataFolder, const HistoryOpt
             PrivacyRow shown = RegistryRowOf(name, ResultRow{entry.text, entry.detail, false});
             if (entry.outcome == EntryOutcome::Deleted) ++deleted;
             if (entry.outcome == EntryOutcome::NotDeleted) ++notDeleted;
-            if (Failed(entry)) status = 1;
+            if (EntryFailed(entry)) status = 1;
             if (options.json) {
                 nlohmann::json row = RowJson(shown);
-                row["outcome"] = OutcomeText(entry);
+                row["outcome"] = EntryOutcomeWithReason(entry);
                 entries.push_back(std::move(row));
             } else {
-                out << OutcomeText(entry) << "  ";
+                out << EntryOutcomeWithReason(entry) << "  ";
                 PrintRow(shown, out);
             }
         }

@@ -9,6 +9,7 @@
 #include "cli/CliPrompts.h"
 #include "cli/CommandLineDialogs.h"
 #include "cli/DataFolder.h"
+#include "cli/DeletionOutcome.h"
 #include "cli/PrivacyRows.h"
 #include "core/Text.h"
 #include "registry/RegRoot.h"
@@ -156,15 +157,14 @@ int UserAssist(PrivacyRun& run, const TracesOptions& options, Prompts& prompts, 
     std::size_t deleted = 0;
     for (const EntryReport& entry : report.entries) {
         const PrivacyRow shown = RegistryRowOf("userassist", ResultRow{entry.text, entry.detail, false});
-        const bool gone = entry.outcome == EntryOutcome::Deleted;
-        if (gone) ++deleted;
-        if (!gone && entry.reason != NotDeletedReason::Missing) status = 1;
+        if (entry.outcome == EntryOutcome::Deleted) ++deleted;
+        if (EntryFailed(entry)) status = 1;
         if (options.json) {
             nlohmann::json row = RowJson(shown);
-            row["outcome"] = gone ? "deleted" : "not deleted";
+            row["outcome"] = EntryOutcomeWithReason(entry);
             entries.push_back(std::move(row));
         } else {
-            out << (gone ? "deleted  " : "not deleted  ");
+            out << EntryOutcomeWithReason(entry) << "  ";
             PrintRow(shown, out);
         }
     }
