@@ -300,7 +300,7 @@ int Run(const Options& options) {
         TimedRegistry registry(ports.registry, tally);
         TimedFileSystem fileSystem(ports.fileSystem, tally);
         Platform timed{registry, fileSystem, ports.environment, ports.clock, ports.shell,
-                       ports.security, ports.urlCache};
+                       ports.security, ports.urlCache, ports.shellLink, ports.processWindows};
         RegistryContext timedContext{registry, context.views, context.ansiCodePage};
         ScanResult scan = FullScan(timed, timedContext);
         std::printf("Scan through timing ports: %.3f s, %zu findings\n", scan.seconds, scan.findings);

@@ -15,6 +15,7 @@ enum class ActiveView {
     History,          // the result list: a history group (its backups take the page title)
     UserAssist,       // the result list: the Start menu's usage counters ("Old Start-menu items")
     CacheIndex,       // the result list: the internet cache index (deleted from the cache)
+    FoundFiles,       // the result list: the file finder's found files (deleted as files)
     JunkFiles,
     StartupEntries,
     Services,
@@ -67,6 +68,9 @@ struct MainWindowState {
     std::string searchText;
     // The search page's "Search Protected Keys only" box; a scan unchecks it.
     bool searchProtectedKeys = false;
+    // The search panel's hidden file-mode box: set by "Find files", cleared by the registry
+    // search button; "Search !" then runs the file finder with the search box as its masks.
+    bool searchFileMode = false;
 
     // Leaves whatever view was active: clears the view flags and the stop flag, the labels and
     // the status colour; the caller clears the lists it owns.

@@ -144,4 +144,22 @@ KnownFolders ToKnownFolders(const PathVariables& variables) {
     return folders;
 }
 
+PathTokenValues ToPathTokenValues(const PathVariables& variables) {
+    PathTokenValues values;
+    values.windowsFolder = variables.windowsFolder;
+    values.applicationData = variables.applicationData;
+    values.localApplicationData = variables.localApplicationData;
+    values.userProfile = variables.userProfile;
+    values.allUsersProfile = variables.allUsersProfile;
+    values.programFilesX86 = variables.programFilesX86;
+    values.programFiles = variables.programFiles;
+    values.commonProgramFilesX86 = variables.commonProgramFilesX86;
+    values.commonProgramFiles = variables.commonProgramFiles;
+    values.systemRoot = variables.systemRoot;
+    values.systemDrive = variables.systemDrive;
+    values.firefoxProfile = variables.firefoxProfile;
+    values.localFirefoxProfile = variables.localFirefoxProfile;
+    return values;
+}
+
 }  // namespace kestrover

@@ -8,6 +8,7 @@
 #include "core/TextCodec.h"
 #include "platform/ports/EnvironmentPort.h"
 #include "platform/ports/FileSystemPort.h"
+#include "privacy/PathTokens.h"
 #include "registry/RegistryProvider.h"
 #include "scanner/FileReference.h"
 
@@ -53,6 +54,9 @@ PathVariables FillPathVariables(EnvironmentPort& environment, FileSystemPort& fi
 // "notfound-".
 void DetectFirefoxProfile(PathVariables& variables, FileSystemPort& fileSystem,
                           const TextCodec& ansiCodePage, Wow64Redirection redirection);
+
+// The values the junk-file rules' tokens stand for.
+PathTokenValues ToPathTokenValues(const PathVariables& variables);
 
 // The folders the file-reference resolver replaces placeholders with.
 KnownFolders ToKnownFolders(const PathVariables& variables);

@@ -43,6 +43,7 @@ void RegistrySearchCommand::btRechClick() {
     results_.ResetView();
     window_.page = Page::Registry;
     window_.pageTitle = texts.searchButton;
+    window_.searchFileMode = false;  // the registry options: "Search !" searches the registry
     window_.status.text.clear();
     window_.title.clear();
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/FormatSize.h"
 #include "core/Unicode.h"
 #include "registry/RegExportReader.h"
 #include "registry/RegExportWriter.h"
@@ -107,45 +106,6 @@ void ListKey(RegistryContext& context, RegRoot root, const std::string& path, bo
             out << RegPath{root, child}.FullText() << "\n";
         }
     }
-}
-
-// FILETIME ticks as "YYYY-MM-DD hh:mm:ss" (UTC).
-std::string FileTimeText(std::uint64_t ticks) {
-    if (ticks == 0) return "-";
-    std::int64_t seconds = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    // Civil date from days since 1970-01-01.
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    std::int64_t dayOfEra = days - era * 146097;
-    std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    std::int64_t year = yearOfEra + era * 400;
-    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    if (month <= 2) ++year;
-    char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
-                  static_cast<long long>(year), static_cast<long long>(month),
-                  static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-    return text;
-}
-
-std::string AttributeText(std::uint32_t attributes) {
-    std::string text;
-    text += (attributes & FileAttribute::Directory) ? 'D' : '-';
-    text += (attributes & FileAttribute::ReadOnly) ? 'R' : '-';
-    text += (attributes & FileAttribute::Hidden) ? 'H' : '-';
-    text += (attributes & FileAttribute::System) ? 'S' : '-';
-    text += (attributes & FileAttribute::Archive) ? 'A' : '-';
-    return text;
 }
 
 RegistryContext ContextOf(Platform& platform) {
@@ -315,26 +275,6 @@ int QueryKey(Platform& platform, const CommandOptions& options, std::ostream& ou
         return 1;
     }
     ListKey(context, path->root, subkey, options.recursive, out);
-    return 0;
-}
-
-int FindFiles(Platform& platform, const CommandOptions& options, std::ostream& out,
-              std::ostream& err) {
-    auto found = platform.fileSystem.FindFiles(options.pattern);
-    if (!found) {
-        err << "kestrover-cli: " << options.pattern << ": " << found.error().Describe() << "\n";
-        return 1;
-    }
-    std::uint64_t total = 0;
-    for (const FileEntry& entry : *found) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%12llu", static_cast<unsigned long long>(entry.size));
-        out << AttributeText(entry.attributes) << "  " << FileTimeText(entry.lastWriteTime) << "  "
-            << (entry.IsDirectory() ? std::string(12, ' ') : std::string(size)) << "  "
-            << entry.name << "\n";
-        if (!entry.IsDirectory()) total += entry.size;
-    }
-    out << found->size() << " entries, " << FormatSize(static_cast<std::int64_t>(total)) << "\n";
     return 0;
 }
 

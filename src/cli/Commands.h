@@ -14,7 +14,6 @@ namespace kestrover::cli {
 struct CommandOptions {
     std::string key;
     bool recursive = false;
-    std::string pattern;
     std::string valueName;  // export: only the values of this name
     std::string file;       // export: the file written; view, restore: the file read
 };
@@ -22,8 +21,6 @@ struct CommandOptions {
 int ShowInfo(Platform& platform, std::ostream& out);
 int QueryKey(Platform& platform, const CommandOptions& options, std::ostream& out,
              std::ostream& err);
-int FindFiles(Platform& platform, const CommandOptions& options, std::ostream& out,
-              std::ostream& err);
 
 // Files on the command line are found through NativePlatform::LocateCommandLineFile.
 // export: one branch (key and everything below it) in backup mode, as the backups are written.

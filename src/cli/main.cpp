@@ -12,7 +12,9 @@
 #include "cli/DataFolder.h"
 #include "cli/ExcludeCommand.h"
 #include "cli/FavoritesCommand.h"
+#include "cli/FindCommand.h"
 #include "cli/HistoryCommand.h"
+#include "cli/JunkCommand.h"
 #include "cli/OwnershipCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SearchCommand.h"
@@ -45,8 +47,8 @@ int Run(std::vector<std::string> arguments) {
     CLI::App* query = app.add_subcommand("query", "List the subkeys and values of a registry key");
     query->add_option("key", options.key, "ROOT\\PATH, e.g. HKLM\\Software")->required();
     query->add_flag("--recursive,-s", options.recursive, "Include every key below it");
-    CLI::App* find = app.add_subcommand("find", "List the files matching a mask, e.g. C:\\Windows\\*.exe");
-    find->add_option("pattern", options.pattern, "FOLDER\\MASK")->required();
+    FindCommandLine find;
+    find.AddTo(app);
     CLI::App* exportCommand = app.add_subcommand(
         "export", "Write a registry branch to an export file, as backups are written");
     exportCommand->add_option("key", options.key, "ROOT\\PATH, e.g. HKCU\\Software\\Vendor")
@@ -85,6 +87,8 @@ int Run(std::vector<std::string> arguments) {
     history.AddTo(app);
     TracesCommandLine traces;
     traces.AddTo(app);
+    JunkCommandLine junk;
+    junk.AddTo(app);
 
     try {
         // CLI11 wants the arguments without the program name, last first.
@@ -119,7 +123,7 @@ int Run(std::vector<std::string> arguments) {
     int status = 2;
     if (*info) status = ShowInfo(ports, std::cout);
     if (*query) status = QueryKey(ports, options, std::cout, std::cerr);
-    if (*find) status = FindFiles(ports, options, std::cout, std::cerr);
+    if (find.Chosen()) status = find.Run(native, std::cout, std::cerr);
     if (*exportCommand) status = ExportBranch(native, options, std::cout, std::cerr);
     if (*view) status = ViewFile(native, options, std::cout, std::cerr);
     if (*restore) status = RestoreFile(native, options, std::cout, std::cerr);
@@ -131,6 +135,7 @@ int Run(std::vector<std::string> arguments) {
     if (ownership.Chosen()) status = ownership.Run(native, std::cout, std::cerr);
     if (history.Chosen()) status = history.Run(native, dataDir, std::cout, std::cerr);
     if (traces.Chosen()) status = traces.Run(native, dataDir, std::cout, std::cerr);
+    if (junk.Chosen()) status = junk.Run(native, dataDir, std::cout, std::cerr);
     if (*scan || *inventory) {
         // "Exclude.lst" lives in the data folder.
         Result<std::string> dataFolder = OpenDataFolder(native, dataDir);

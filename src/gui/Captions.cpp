@@ -54,8 +54,8 @@ constexpr std::array<CaptionEntry, static_cast<std::size_t>(CaptionId::Count)> k
      "Startup entries, installed applications, services, drivers and browser add-ons will be "
      "managed from this page. They are not built yet."},
     {"window", "txtTools",
-     "The process manager, the installation monitor, the registry tweaks, the file finder and "
-     "the system information will be here. They are not built yet."},
+     "The process manager, the installation monitor, the registry tweaks and the system "
+     "information will be here. They are not built yet."},
     {"window", "txtAbout",
      "Kestrover cleans the Windows registry of entries that point at what no longer exists. "
      "Every deletion is backed up first, and every backup can be restored."},
@@ -139,11 +139,7 @@ constexpr std::array<CaptionEntry, static_cast<std::size_t>(CaptionId::Count)> k
     {"buttons", "mnTempFiles", "Temporary files"},
     {"buttons", "btAutoClean", "Auto-Clean"},
     {"window", "btConf", "Settings ..."},
-    {"window", "tipTempFiles",
-     "The cleaning of junk and temporary files comes with a later version of Kestrover."},
     {"window", "tipAutoClean", "Auto-Clean comes with a later version of Kestrover."},
-    {"window", "tipConf",
-     "The settings of the cleaning rules come with a later version of Kestrover."},
     {"dialogboxes", "dbCleanStream",
      "Windows is storing all window size and location informations inside the registry.\r\n"
      "Cleaning those keys will restore them to default. It can speed up your navigation thru "
@@ -156,6 +152,53 @@ constexpr std::array<CaptionEntry, static_cast<std::size_t>(CaptionId::Count)> k
     {"window", "txtStreamsNotDeleted", "Not deleted :"},
     {"window", "txtStreamsNothing", "Explorer keeps no window sizes or positions to clean."},
     {"window", "txtStreamsBackupFailed", "The backup could not be written: nothing was deleted."},
+
+    {"window", "txtRulesDialog", "Cleaning settings"},
+    {"buttons", "btClean", "Registry cleaner"},
+    {"RestoreDialog", "btClose", "Close"},
+    {"dialogboxes", "addnew", "Add new rule"},
+    {"junk", "btautosel", "Autoselect"},
+    {"window", "lbRuleVariable", "Variables :"},
+    {"window", "lbRuleName", "Name :"},
+    {"window", "lbRuleComment", "Comment :"},
+    {"window", "lbRulePath", "Path :"},
+    {"window", "lbPasses", "Passes :"},
+    {"", "", "ActiveX"},
+    {"window", "cbin", "Send to recycle bin"},
+    {"window", "mnOpenDirectory", "Open Directory"},
+    {"Subtitles", "subRegClean", "Registry cleaning"},
+
+    {"startup", "colName", "Name"},
+    {"startup", "colPath", "Path"},
+    {"startup", "colInfo", "Info"},
+    {"startup", "colStartup", "Startup"},
+    {"startup", "colOther", "Other"},
+    {"services", "msdis", "Disabled"},
+    {"file panel", "ckSize", "Size :"},
+    {"listbox messages", "lbDATE", "Date"},
+    {"dialogboxes", "dbDeleteFile", "Warning : File suppression !"},
+    {"tobin", "mstobin",
+     "Click OK to send to recycle bin\r\nOr Cancel to permanently delete the file(s)"},
+    {"chrome", "msrunning", "Chrome needs to be closed to continue !\r\nClick OK to close Chrome"},
+
+    {"find panel", "ckFindFile", "Find files"},
+    {"window", "lbFindPath", "In folders :"},
+    {"window", "lbFileType", "File types :"},
+    {"file panel", "greater", "greater than (KB)"},
+    {"file panel", "lesser", "less than (KB)"},
+    {"file panel", "ckDouble", "Find duplicate files"},
+    {"window", "ckByContent", "by content"},
+    {"file panel", "ckHidden", "Search hidden folders"},
+    {"file panel", "ckSystem", "Search system folders"},
+    {"file panel", "rSortSize", "Sort by size"},
+    {"file panel", "rSortName", "Sort by name"},
+    {"file panel", "cValidLnk", "Mark broken shortcuts"},
+    {"file panel", "ckBin", "Send deleted files to the recycle bin"},
+    {"file panel", "iLNK", "Broken shortcut"},
+    {"buttons", "btAction", "Action"},
+    {"file menu", "mnParentDir", "Open parent directory"},
+    {"file menu", "mnProperties", "Display file properties"},
+    {"window", "txtAnalyzing", "Analyzing ..."},
 }};
 
 }  // namespace

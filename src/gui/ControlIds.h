@@ -128,10 +128,85 @@ enum ControlId : int {
     idBtStartMenu,             // mnstartmenu
     idBtIndexDat,              // mnindexdat
     idFilesGroup,
-    idBtTempFiles,             // mnTempFiles: comes later
+    idBtTempFiles,             // mnTempFiles: the junk files in the tools list
     idBtAutoClean,             // btAutoClean: comes later
-    idBtConf,                  // btconf: the rules dialog, comes later
+    idBtConf,                  // btconf: the rules dialog
     idPrivacyIntroduction,
+
+    // The rules dialog (TfrmTmpFile): the tab control, its Close button, and the controls of
+    // each tab.
+    idRulesTabs = 900,         // the page control
+    idBtRulesClose,            // "Close": saves and closes
+    idRulesVariableLabel,
+    idRulesVariable,           // cbVar
+    idRulesVariableValue,      // varval
+    idRulesNewRuleGroup,       // "Add new rule"
+    idRulesNameLabel,
+    idRulesName,               // tn
+    idRulesCommentLabel,
+    idRulesComment,            // tc
+    idRulesPathLabel,
+    idRulesPath,               // tp
+    idBtRulesBrowse,           // the path field's browse button
+    idBtRulesAdd,              // btAdd
+    idBtRulesModify,           // btMod
+    idBtRulesDelete,           // btDel
+    idBtRulesAutoselect,       // btautosel
+    idRulesTree,               // tRules
+    idMnRulesOpenDirectory,    // the tree's popup: "Open Directory"
+    idMnRulesDelete,           // the tree's popup: "Delete"
+    idAutoRegistryGroup,
+    idCkAutoRegistry,          // ckReg
+    idAutoPassesLabel,
+    idAutoPasses,              // nbp
+    idAutoPassesSpin,          // up
+    idCkAutoActiveX,           // ckActive
+    idRbAutoSelectAll,         // rball
+    idRbAutoSelectGreen,       // rbgreen
+    idAutoHistoryGroup,
+    idCkAutoExecute,           // ckExec
+    idCkAutoMap,               // ckMap
+    idCkAutoFind,              // ckFind
+    idCkAutoFiles,             // ckFiles
+    idCkAutoUrl,               // ckURL
+    idCkAutoCompat,            // ckCompat
+    idAutoTracesGroup,
+    idCkAutoStream,            // ckStream
+    idCkAutoStart,             // ckStart
+    idCkAutoIndex,             // ckDat
+    idAutoFilesGroup,
+    idCkAutoJunk,              // ckjunk
+    idCkAutoToBin,             // cbin
+    idRulesRecentFiles,        // the recent-files tab's editor ("recentfiles.ini")
+    idRulesCookies,            // the cookies tab's editor ("mycookies.ini")
+
+    // The tools list (lvs), which the junk files fill on the computer-cleaning page.
+    idToolList = 960,
+    idMnToolDelete,            // its menu: "Delete selected items"
+    idMnToolOpenInExplorer,    // its menu: "Open in explorer"
+
+    // The file finder: the tools page's button, and the search page's file options.
+    idBtFindFiles = 1000,      // btFindFiles
+    idFindPathLabel,
+    idFindPath,                // FindPath
+    idFileTypeLabel,
+    idCbType,                  // cbType: the mask presets
+    idFileOptionsGroup,
+    idCkSize,                  // cSize
+    idESize,                   // eSize
+    idLFile,                   // lFile: greater or lesser
+    idCkHidden,                // cHid
+    idCkSystem,                // cSys
+    idCkDouble,                // cDouble
+    idCkByContent,             // duplicates by content, whatever their names
+    idRbSortName,              // rName
+    idRbSortSize,              // rSize
+    idCkLnk,                   // cLnk
+    idCkBin,                   // ckBin
+    idBtAction,                // btAction: its popup is the file menu in file mode
+    idMnParentDir,             // MnFile: "Open parent directory"
+    idMnProperties,            // MnFile: "Display file properties"
+    idMnDelFile,               // MnFile: "Delete selected files"
 };
 
 }  // namespace kestrover::gui

@@ -80,12 +80,24 @@ bool IsEditControl(HWND control) {
 
 MainWindow::MainWindow(const Platform& platform, Prompts* dialogs, QuitOnClose quit)
     : model_(platform, dialogs != nullptr ? *dialogs : ownPrompts_, [this] { PumpMessages(); }),
-      registryPage_(*this),
+      toolList_(*this),
+      registryPage_(*this, toolList_),
       backupsPage_(*this),
       searchPage_(*this, registryPage_),
       privacyPage_(*this, registryPage_),
       favoritesView_(*this),
-      quit_(quit) {}
+      quit_(quit) {
+    // The junk files sort their sizes and dates by value; the Delete of the list's menu is
+    // the window's.
+    toolList_.sortRows = [this](const ListColumnSort& sort) {
+        if (model_.window.view == ActiveView::JunkFiles && model_.junk) {
+            model_.junk->SortRows(sort);
+        } else {
+            model_.tools.Sort(sort);
+        }
+    };
+    toolList_.deleteSelected = [this] { registryPage_.DeleteSelected(); };
+}
 
 MainWindow::~MainWindow() { MenuPainter::SetResources(nullptr); }
 
@@ -206,6 +218,10 @@ void MainWindow::CreateControls() {
                                 WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX);
 
     registryPage_.Create(frame);
+    toolList_.Create(frame);
+    // In the tab order the tools list stands where the result list does, whose place it takes.
+    SetWindowPos(toolList_.List(), GetDlgItem(frame, idResultList), 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     backupsPage_.Create(frame);
     searchPage_.Create(frame);
     privacyPage_.Create(frame);
@@ -218,6 +234,8 @@ void MainWindow::CreateControls() {
     };
     applicationsText_ =
         text(idApplicationsText, captions_.Text(CaptionId::applicationsPlaceholder));
+    findFiles_ = CreateControl(frame, WC_BUTTONW, idBtFindFiles, WS_TABSTOP | BS_PUSHBUTTON);
+    SetText(findFiles_, captions_.Text(CaptionId::btFindFiles));
     toolsText_ = text(idToolsText, captions_.Text(CaptionId::toolsPlaceholder));
     aboutText_ = text(idAboutText, AboutText());
 
@@ -247,10 +265,11 @@ void MainWindow::ApplyFonts() {
     for (HWND button : pageButtons_) SetFont(button, resources_.Bold());
     SetFont(pageTitle_, resources_.Title());
     for (HWND control : {countLabel_, status_, total_, stop_, applicationsText_, toolsText_,
-                         aboutText_, language_}) {
+                         aboutText_, language_, findFiles_}) {
         SetFont(control, resources_.Normal());
     }
     registryPage_.ApplyFonts();
+    toolList_.ApplyFonts();
     backupsPage_.ApplyFonts();
     searchPage_.ApplyFonts();
     privacyPage_.ApplyFonts();
@@ -283,9 +302,23 @@ void MainWindow::Layout() {
     searchPage_.Layout(page);
     // After the registry page: the computer-cleaning page places the result list below itself.
     privacyPage_.Layout(page);
-    for (HWND text : {applicationsText_, toolsText_, aboutText_}) {
+    for (HWND text : {applicationsText_, aboutText_}) {
         MoveControl(text, page.left, page.top + dpi(4), contentWidth,
                     std::max(0, static_cast<int>(page.bottom - page.top) - dpi(40)));
+    }
+    // The tools page: "Find files", and what the page will hold below it; a start view's text
+    // stands alone at the top.
+    {
+        HDC dc = GetDC(findFiles_);
+        HGDIOBJ old = SelectObject(dc, resources_.Normal());
+        const int buttonWidth =
+            std::max(dpi(120), static_cast<int>(MeasureText(dc, Wide(GetText(findFiles_))).cx) + dpi(24));
+        SelectObject(dc, old);
+        ReleaseDC(findFiles_, dc);
+        MoveControl(findFiles_, page.left, page.top + dpi(4), buttonWidth, dpi(28));
+        const int textTop = page.top + (startView_ == StartView::None ? dpi(44) : dpi(4));
+        MoveControl(toolsText_, page.left, textTop, contentWidth,
+                    std::max(0, static_cast<int>(page.bottom) - textTop - dpi(36)));
     }
     MoveControl(language_, page.left, page.bottom - dpi(28), dpi(120), dpi(28));
 
@@ -438,12 +471,13 @@ void MainWindow::ShowPanels() {
     searchPage_.Show(panel_ == Panel::Search);
     // The search and computer-cleaning pages show the result list below their own controls.
     std::optional<int> listTop;
-    if (panel_ == Panel::Search) listTop = SearchPageView::kListTop;
+    if (panel_ == Panel::Search) listTop = searchPage_.ListTop();
     if (panel_ == Panel::Privacy) listTop = privacyPage_.ListTop();
     registryPage_.PlaceListBelow(listTop);
     privacyPage_.Show(panel_ == Panel::Privacy);
     SetVisible(applicationsText_, panel_ == Panel::Applications);
     SetVisible(toolsText_, panel_ == Panel::Tools);
+    SetVisible(findFiles_, panel_ == Panel::Tools && startView_ == StartView::None);
     SetVisible(aboutText_, panel_ == Panel::About);
     SetVisible(language_, panel_ == Panel::About);
 }
@@ -563,6 +597,17 @@ void MainWindow::OpenSearch() {
     FocusFirstControlOfPage();
 }
 
+void MainWindow::OpenFileFinder() {
+    if (model_.window.busy || (model_.backups && model_.backups->Loading())) return;
+    searchPage_.OpenFileMode();
+    registryPage_.RefillList();
+    panel_ = Panel::Search;
+    ShowPanels();
+    Layout();
+    RenderAll();
+    FocusFirstControlOfPage();
+}
+
 void MainWindow::FocusFirstControlOfPage() {
     // Tab order is the order of creation, the left bar first: the first control after it that
     // takes the keyboard is the page's first. A page without one leaves the focus on its page
@@ -610,10 +655,11 @@ bool MainWindow::HandleShortcut(const MSG& message) {
         case KeyCommandKind::UnselectAll: registryPage_.UnselectAll(); return true;
         case KeyCommandKind::InvertSelection: registryPage_.InvertSelection(); return true;
         case KeyCommandKind::Refresh:
-            // The history lists and the cache index refresh; the other views that do
-            // (applications, startup, add-ons, junk files, processes) are not built yet.
+            // The history lists, the cache index and the junk files refresh; the other views
+            // that do (applications, startup, add-ons, processes) are not built yet.
             if (command.refreshView == ActiveView::History ||
-                command.refreshView == ActiveView::CacheIndex) {
+                command.refreshView == ActiveView::CacheIndex ||
+                command.refreshView == ActiveView::JunkFiles) {
                 privacyPage_.Refresh();
             }
             return true;
@@ -704,6 +750,11 @@ void MainWindow::ApplyLanguageFile(const std::string& path) {
         model_.deletes->texts.defaultValue = captions_.Text(CaptionId::lbDefault);
     }
     if (model_.privacy) ApplyPrivacyTexts(captions_, model_.privacy->texts);
+    if (model_.junk) {
+        ApplyJunkTexts(captions_, model_.junk->texts);
+        // The junk files on show take the new columns' captions at once.
+        if (model_.window.view == ActiveView::JunkFiles) model_.tools.SetColumns(model_.junk->texts.columns);
+    }
     ApplyCaptions();
 }
 
@@ -716,13 +767,15 @@ void MainWindow::ApplyCaptions() {
     SetText(stop_, captions_.Text(CaptionId::btStop));
     SetText(applicationsText_, captions_.Text(CaptionId::applicationsPlaceholder));
     SetText(toolsText_, ToolsText());
+    SetText(findFiles_, captions_.Text(CaptionId::btFindFiles));
     SetText(aboutText_, AboutText());
     SetText(language_, captions_.Text(CaptionId::btLanguage));
     // The title of the page on show follows its button.
     if (panel_ == Panel::Backups) {
         model_.window.pageTitle = WithoutMnemonic(captions_.Text(CaptionId::btBackup));
     } else if (panel_ == Panel::Search) {
-        model_.window.pageTitle = WithoutMnemonic(captions_.Text(CaptionId::btFind));
+        model_.window.pageTitle = WithoutMnemonic(captions_.Text(
+            model_.window.searchFileMode ? CaptionId::btFindFiles : CaptionId::btFind));
     } else if (startView_ == StartView::ProcessList) {
         model_.window.pageTitle = WithoutMnemonic(captions_.Text(CaptionId::btTasks));
     } else if (startView_ == StartView::Monitor) {
@@ -838,6 +891,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 OpenSearch();
                 return 0;
             }
+            if (id == idBtFindFiles) {
+                OpenFileFinder();
+                return 0;
+            }
             if (id == idBtBackup) {
                 OpenBackups();
                 return 0;
@@ -855,7 +912,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_NOTIFY: {
             LRESULT result = 0;
-            if (backupsPage_.OnNotify(*reinterpret_cast<const NMHDR*>(lParam), result)) {
+            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (backupsPage_.OnNotify(header, result) || toolList_.OnNotify(header, result)) {
                 return result;
             }
             return DefWindowProcW(Handle(), message, wParam, lParam);
@@ -873,7 +931,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                static_cast<short>(HIWORD(lParam))};
             HWND control = reinterpret_cast<HWND>(wParam);
             if (registryPage_.OnContextMenu(control, screen) ||
-                backupsPage_.OnContextMenu(control, screen)) {
+                backupsPage_.OnContextMenu(control, screen) ||
+                toolList_.OnContextMenu(control, screen)) {
                 return 0;
             }
             return DefWindowProcW(Handle(), message, wParam, lParam);
@@ -887,6 +946,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (model_.scan) model_.scan->StopScan();
                 if (model_.backups) model_.backups->btrstop2Click();
                 if (model_.privacy) model_.privacy->Stop();
+                if (model_.junk) model_.junk->Stop();
+                if (model_.finder) model_.finder->StopScan();
                 return 0;
             }
             FormClose();

@@ -18,6 +18,7 @@
 #include "gui/PrivacyPageView.h"
 #include "gui/RegistryPageView.h"
 #include "gui/SearchPageView.h"
+#include "gui/ToolListView.h"
 #include "gui/ViewHost.h"
 #include "gui/Win32Prompts.h"
 #include "gui/Window.h"
@@ -53,6 +54,7 @@ public:
     Panel ShownPanel() const { return panel_; }
     RegistryPageView& RegistryPage() { return registryPage_; }
     PrivacyPageView& PrivacyPage() { return privacyPage_; }
+    ToolListView& ToolList() { return toolList_; }
 
     // The compact layout of the process list and the monitor: the pages lie over the left bar,
     // whose page buttons go, and the window is 550 pixels wide (at 96 DPI). It stays for the
@@ -84,6 +86,8 @@ private:
     void OpenBackups();
     // btRechClick: the search page, from the registry page's search button.
     void OpenSearch();
+    // btFindFiles1Click: the search page in file mode, from the tools page's "Find files".
+    void OpenFileFinder();
     bool HandleShortcut(const MSG& message);
     void DrawPageButton(const DRAWITEMSTRUCT& item);
     LRESULT ColourStatic(HDC dc, HWND control);
@@ -104,6 +108,7 @@ private:
     MainWindowModel model_;
     CaptionTable captions_;
     GuiResources resources_;
+    ToolListView toolList_;
     RegistryPageView registryPage_;
     BackupsPageView backupsPage_;
     SearchPageView searchPage_;
@@ -121,6 +126,7 @@ private:
     HWND stop_ = nullptr;
     HWND applicationsText_ = nullptr;
     HWND toolsText_ = nullptr;
+    HWND findFiles_ = nullptr;  // btFindFiles: the file finder, on the tools page
     HWND aboutText_ = nullptr;
     HWND language_ = nullptr;  // btconf
 

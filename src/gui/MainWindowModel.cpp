@@ -1,6 +1,9 @@
 // The main window's models, wired.
 #include "gui/MainWindowModel.h"
 
+#include <chrono>
+#include <thread>
+
 #include "repair/RegistryEditor.h"
 
 namespace kestrover::gui {
@@ -39,6 +42,17 @@ void MainWindowModel::FormCreate(const ShellStartOptions& options) {
     };
     privacy = std::make_unique<PrivacyCommands>(platform, registry, window, results, prompts,
                                                 shell.DataFolder(), shell.BackupFolder());
+    junk = std::make_unique<JunkCommands>(platform, window, results, tools, prompts,
+                                          shell.DataFolder(), ToPathTokenValues(shell.Variables()));
+    // A browser asked to close gets its time while the window goes on answering.
+    junk->wait = [this](int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            prompts.PumpEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    finder = std::make_unique<FileFinderCommands>(platform, window, results, filePanel, prompts);
 }
 
 }  // namespace kestrover::gui

@@ -10,6 +10,8 @@
 #include "app/BackupsPage.h"
 #include "app/DeleteCommands.h"
 #include "app/FavoritesCommands.h"
+#include "app/FileFinderCommands.h"
+#include "app/JunkCommands.h"
 #include "app/ListColumnSort.h"
 #include "app/MainWindowState.h"
 #include "app/PrivacyCommands.h"
@@ -17,6 +19,7 @@
 #include "app/RegistryScanCommand.h"
 #include "app/RegistrySearchCommand.h"
 #include "app/ScanOptions.h"
+#include "app/ToolList.h"
 #include "platform/ports/Platform.h"
 #include "registry/RegistryProvider.h"
 #include "repair/ExclusionFile.h"
@@ -75,6 +78,12 @@ public:
     std::unique_ptr<FavoritesCommands> favorites;
     // The computer-cleaning page's history and Explorer-trace lists.
     std::unique_ptr<PrivacyCommands> privacy;
+    // The tools list, which the junk files fill ("Temporary files").
+    ToolList tools;
+    std::unique_ptr<JunkCommands> junk;
+    // The search page's file options and the file finder's commands.
+    FilePanel filePanel;
+    std::unique_ptr<FileFinderCommands> finder;
 };
 
 }  // namespace kestrover::gui

@@ -8,6 +8,7 @@
 #include "gui/ControlIds.h"
 #include "gui/KeyboardNavigation.h"
 #include "gui/LanguageFile.h"
+#include "gui/RulesDialogView.h"
 
 namespace kestrover::gui {
 
@@ -45,16 +46,16 @@ constexpr std::array<PageButton, 3> kTraceButtons{{
     {idBtIndexDat, CaptionId::mnindexdat},
 }};
 
-// The files group's buttons, whose features come later, with their tooltips.
-struct LaterPageButton {
+// The files group's buttons; a feature that comes later has a tooltip that says so.
+struct FilePageButton {
     int id;
     CaptionId caption;
-    CaptionId tip;
+    std::optional<CaptionId> laterTip;
 };
-constexpr std::array<LaterPageButton, 3> kFileButtons{{
-    {idBtTempFiles, CaptionId::mnTempFiles, CaptionId::tipTempFiles},
+constexpr std::array<FilePageButton, 3> kFileButtons{{
+    {idBtTempFiles, CaptionId::mnTempFiles, std::nullopt},
     {idBtAutoClean, CaptionId::btAutoClean, CaptionId::tipAutoClean},
-    {idBtConf, CaptionId::btConf, CaptionId::tipConf},
+    {idBtConf, CaptionId::btConf, std::nullopt},
 }};
 
 // Where each group goes in one arrangement: its row of groups and its number of columns (the
@@ -105,6 +106,18 @@ void ApplyPrivacyTexts(const CaptionTable& captions, PrivacyTexts& texts) {
     texts.cacheIndexCaption = WithoutMnemonic(captions.Text(CaptionId::mnindexdat));
 }
 
+void ApplyJunkTexts(const CaptionTable& captions, JunkTexts& texts) {
+    texts.caption = WithoutMnemonic(captions.Text(CaptionId::mnTempFiles));
+    texts.items = captions.Text(CaptionId::msgitems);
+    texts.columns = {captions.Text(CaptionId::colName), captions.Text(CaptionId::colPath),
+                     captions.Text(CaptionId::ckSize), captions.Text(CaptionId::lbDATE),
+                     captions.Text(CaptionId::colOther)};
+    texts.browserRunning = captions.Text(CaptionId::msrunning);
+    texts.deleteCaption = captions.Text(CaptionId::dbDeleteFile);
+    texts.confirmDelete = captions.Text(CaptionId::dbConfirmDelete);
+    texts.recycleQuestion = captions.Text(CaptionId::mstobin);
+}
+
 std::string StreamsOutcomeText(const CaptionTable& captions, const ShellBagCleanReport& report) {
     if (report.cancelled) return {};
     if (report.BackupFailed()) {
@@ -146,11 +159,13 @@ void PrivacyPageView::Create(HWND parent) {
         groups_[1].buttons.push_back(button(trace.id, trace.caption));
     }
     group(2, idFilesGroup, CaptionId::grpFiles);
-    for (const LaterPageButton& file : kFileButtons) {
+    for (const FilePageButton& file : kFileButtons) {
         HWND control = button(file.id, file.caption);
-        EnableWindow(control, FALSE);
         groups_[2].buttons.push_back(control);
-        later_.push_back({control, file.tip});
+        if (file.laterTip) {
+            EnableWindow(control, FALSE);
+            later_.push_back({control, *file.laterTip});
+        }
     }
     introduction_ = CreateControl(parent, WC_STATICW, idPrivacyIntroduction, SS_LEFT | SS_NOPREFIX);
     SetText(introduction_, captions.Text(CaptionId::privacyIntroduction));
@@ -394,7 +409,8 @@ void PrivacyPageView::Render() {
             SetEnabled(button, !later && !window.busy);
         }
     }
-    SetVisible(introduction_, visible_ && !window.resultListVisible);
+    SetVisible(introduction_,
+               visible_ && !window.resultListVisible && !ShowsToolList(window.view));
 }
 
 void PrivacyPageView::RunListCommand(const std::function<void()>& command) {
@@ -435,8 +451,27 @@ void PrivacyPageView::ListCacheIndex() {
     RunListCommand([this] { host_.Model().privacy->mnIndexClick(); });
 }
 
+void PrivacyPageView::ListJunkFiles() {
+    MainWindowModel& model = host_.Model();
+    if (model.window.busy || !model.junk) return;
+    ApplyJunkTexts(host_.Captions(), model.junk->texts);
+    // A filter left from the last list would hide files of the new one.
+    list_.ClearFilter();
+    const HWND focus = GetFocus();
+    host_.RenderAll();
+    host_.RunLong([&] { (void)model.junk->mnTempFileClick(); });
+    model.window.EnableAllButtons();
+    list_.RefillList();
+    host_.RenderAll();
+    KeepFocus(focus);
+}
+
 void PrivacyPageView::Refresh() {
     const ActiveView view = host_.Model().window.view;
+    if (view == ActiveView::JunkFiles) {
+        ListJunkFiles();
+        return;
+    }
     if (view != ActiveView::History && view != ActiveView::CacheIndex) return;
     RunListCommand([this] { (void)host_.Model().privacy->Refresh(); });
 }
@@ -471,6 +506,7 @@ void PrivacyPageView::CleanStreams() {
 
 void PrivacyPageView::Stop() {
     if (host_.Model().privacy) host_.Model().privacy->Stop();
+    if (host_.Model().junk) host_.Model().junk->Stop();
     host_.RenderAll();
 }
 
@@ -483,10 +519,12 @@ bool PrivacyPageView::OnCommand(int id, int) {
         case idBtStream: CleanStreams(); return true;
         case idBtStartMenu: ListStartMenu(); return true;
         case idBtIndexDat: ListCacheIndex(); return true;
-        case idBtTempFiles:
-        case idBtAutoClean:
+        case idBtTempFiles: ListJunkFiles(); return true;
         case idBtConf:
-            // Disabled until their features come.
+            if (!host_.Model().window.busy) RunRulesDialog(host_);
+            return true;
+        case idBtAutoClean:
+            // Disabled until its feature comes.
             return true;
         default: return false;
     }

@@ -1,13 +1,14 @@
 // The computer-cleaning page: the group "History" with its six lists (MRU1), the group
 // "Explorer traces" (Explorer streams, Old Start-menu items, the internet cache index) and the
-// group "Files" (temporary files, Auto-Clean and the cleaning rules' settings, btconf, which come
-// with a later version: they stay on show, disabled, with a tooltip that says so). The lists
-// fill the registry page's result list, which the page shows below its groups with the list's
-// toolbar, menu and keys.
+// group "Files" (the junk files, "Temporary files", which fill the tools list; the rules dialog,
+// btconf; Auto-Clean, which comes with a later version: it stays on show, disabled, with a
+// tooltip that says so). The lists fill the registry page's result list or the tools list in
+// its place, which the page shows below its groups with the list's toolbar, menu and keys.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace kestrover::gui {
 // The texts the history and Explorer-trace commands show and name their lists and backups
 // after, from the caption table (the buttons' captions without their mnemonic marks).
 void ApplyPrivacyTexts(const CaptionTable& captions, PrivacyTexts& texts);
+
+// The texts the junk-file commands show, title the view and caption the columns with.
+void ApplyJunkTexts(const CaptionTable& captions, JunkTexts& texts);
 
 // What the status line says after "Explorer streams" ran; empty when it was cancelled.
 std::string StreamsOutcomeText(const CaptionTable& captions, const ShellBagCleanReport& report);
@@ -48,9 +52,11 @@ public:
     // mnStreamClick: asks, backs up and cleans the Explorer streams; the status line tells
     // what it did.
     void CleanStreams();
-    // F5 in a history list or the cache index: the list again.
+    // mnTempFileClick: the junk files the rules find, in the tools list.
+    void ListJunkFiles();
+    // F5 in a history list, the cache index or the junk files: the list again.
     void Refresh();
-    // The Stop button while a list is being filled.
+    // The Stop button while a list is being filled or junk files are deleted.
     void Stop();
 
     bool OnCommand(int id, int code);

@@ -32,12 +32,14 @@ const std::vector<MenuItemIcon> kResultMenuIcons = {
     {idMnTakeOwnership, MenuIcon::Of(Glyph::MenuOwnership)},
     {idMnDelete, MenuIcon::Of(Glyph::MenuDelete)},
     {idMnAddToFavorites, MenuIcon::Of(Glyph::MenuFavorite)},
+    {idMnDelFile, MenuIcon::Of(Glyph::MenuDelete)},
 };
 
 // How the rows of the window's current view are drawn.
 RowLook RowLookOf(const MainWindowState& window) {
     switch (window.view) {
         case ActiveView::CacheIndex: return RowLook::CacheEntry;
+        case ActiveView::FoundFiles: return RowLook::FoundFile;
         case ActiveView::UserAssist: return RowLook::UserAssist;
         case ActiveView::History:
             return window.historyTag == static_cast<int>(HistoryGroup::InternetExplorerUrls)
@@ -104,6 +106,7 @@ void RegistryPageView::ApplyCaptions() {
     SetText(select_, captions.Text(CaptionId::btSelect));
     SetText(invert_, captions.Text(CaptionId::btInvertSel));
     SetText(filterLabel_, captions.Text(CaptionId::filterLabel));
+    tools_.RefillList();
     Render();
     // The columns follow the new captions' widths.
     Layout(area_);
@@ -191,7 +194,9 @@ void RegistryPageView::Layout(const RECT& area) {
     MoveControl(introduction_, left, toolbarTop + dpi(6), right - left, dpi(64));
 
     const int listTop = toolbarTop + buttonHeight + dpi(6);
-    MoveControl(list_, left, listTop, right - left, std::max(0, static_cast<int>(area.bottom) - listTop));
+    const int listHeight = std::max(0, static_cast<int>(area.bottom) - listTop);
+    MoveControl(list_, left, listTop, right - left, listHeight);
+    tools_.Move(left, listTop, right - left, listHeight);
 }
 
 void RegistryPageView::Show(bool visible) {
@@ -220,17 +225,26 @@ void RegistryPageView::Render() {
     SetEnabled(selectAll_, !busy);
     SetEnabled(invert_, !busy);
     SetEnabled(filter_, !busy);
-    SetText(selectAll_,
-            model.results.SelectAllCaption(host_.Captions().Text(CaptionId::btSelectAll)));
+    const bool toolsShown = ShowsToolList(window.view);
+    const std::string& selectAllText = host_.Captions().Text(CaptionId::btSelectAll);
+    SetText(selectAll_, toolsShown ? model.tools.SelectAllCaption(selectAllText)
+                                   : model.results.SelectAllCaption(selectAllText));
 
-    const bool listShown = (visible_ || listTop_.has_value()) && window.resultListVisible;
-    for (HWND control : {select_, selectAll_, invert_, filterLabel_, filter_, list_}) {
+    // The tools list takes the result list's place, below the same toolbar.
+    const bool placeShown = visible_ || listTop_.has_value();
+    const bool listShown = placeShown && (window.resultListVisible || toolsShown);
+    for (HWND control : {select_, selectAll_, invert_, filterLabel_, filter_}) {
         SetVisible(control, listShown);
     }
-    SetVisible(introduction_, visible_ && !window.resultListVisible);
+    SetVisible(list_, placeShown && window.resultListVisible && !toolsShown);
+    tools_.Show(placeShown && toolsShown);
+    SetVisible(introduction_, visible_ && !window.resultListVisible && !toolsShown);
 }
 
+bool RegistryPageView::ToolListShown() const { return ShowsToolList(host_.Model().window.view); }
+
 void RegistryPageView::RefillList() {
+    tools_.RefillList();
     MainWindowModel& model = host_.Model();
     const RedrawSuspension suspended(list_);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
@@ -246,6 +260,7 @@ void RegistryPageView::RefillList() {
 }
 
 void RegistryPageView::AppendNewRows() {
+    tools_.AppendNewRows();
     const std::size_t rows = host_.Model().results.RowCount();
     const LRESULT items = SendMessageW(list_, LB_GETCOUNT, 0, 0);
     const std::size_t shown = items < 0 ? 0 : static_cast<std::size_t>(items);
@@ -363,6 +378,26 @@ void RegistryPageView::StopScan() {
 
 void RegistryPageView::DeleteSelected() {
     MainWindowModel& model = host_.Model();
+    if (model.window.busy) return;
+    if (model.window.view == ActiveView::JunkFiles || model.window.view == ActiveView::FoundFiles) {
+        // Files, not keys: the junk files' and the finder's own deletions, which ask their
+        // questions and take the files to the recycle bin or delete them for good.
+        const bool junk = model.window.view == ActiveView::JunkFiles;
+        if (junk ? !model.junk : !model.finder) return;
+        model.window.DisableAllButtons();
+        host_.RenderAll();
+        host_.RunLong([&] {
+            if (junk) {
+                (void)model.junk->DeleteSelected();
+            } else {
+                (void)model.finder->DeleteSelectedFiles();
+            }
+        });
+        model.window.EnableAllButtons();
+        RefillList();
+        host_.RenderAll();
+        return;
+    }
     // The cache index's rows name cache entries, not keys: its own command deletes them.
     const bool cacheIndex = model.window.view == ActiveView::CacheIndex;
     if (model.window.busy || (cacheIndex ? !model.privacy : !model.deletes)) return;
@@ -383,26 +418,48 @@ void RegistryPageView::DeleteSelected() {
 }
 
 void RegistryPageView::SelectAll() {
-    host_.Model().results.SelectAll();
-    PushSelectionToList();
+    if (ToolListShown()) {
+        host_.Model().tools.SelectAll();
+        tools_.PushSelection();
+    } else {
+        host_.Model().results.SelectAll();
+        PushSelectionToList();
+    }
     host_.RenderAll();
 }
 
 void RegistryPageView::UnselectAll() {
-    host_.Model().results.UnselectAll();
-    PushSelectionToList();
+    if (ToolListShown()) {
+        host_.Model().tools.UnselectAll();
+        tools_.PushSelection();
+    } else {
+        host_.Model().results.UnselectAll();
+        PushSelectionToList();
+    }
     host_.RenderAll();
 }
 
 void RegistryPageView::InvertSelection() {
-    host_.Model().results.InvertSelection();
-    PushSelectionToList();
+    if (ToolListShown()) {
+        host_.Model().tools.InvertSelection();
+        tools_.PushSelection();
+    } else {
+        host_.Model().results.InvertSelection();
+        PushSelectionToList();
+    }
     host_.RenderAll();
 }
 
 void RegistryPageView::ApplyFilter() {
     MainWindowModel& model = host_.Model();
     if (model.window.busy) return;
+    if (ToolListShown()) {
+        // The count of a tool's view stays the whole list's.
+        model.tools.ApplyFilter(GetText(filter_));
+        tools_.RefillList();
+        host_.RenderAll();
+        return;
+    }
     model.results.ApplyFilter(GetText(filter_));
     model.window.total = model.results.CountText();
     model.window.root = model.results.CountText();
@@ -440,7 +497,10 @@ void RegistryPageView::OpenFocusedInRegistryEditor() {
             }
         }
     }
-    if (row >= results.RowCount() || model.window.view == ActiveView::CacheIndex) return;
+    if (row >= results.RowCount() || model.window.view == ActiveView::CacheIndex ||
+        model.window.view == ActiveView::FoundFiles) {
+        return;
+    }
     const ScanEntry entry = ParseScanEntry(results.Row(row).text);
     if (!entry.root) return;
     (void)OpenInRegistryEditor(model.registry, model.platform.shell, entry.rootName,
@@ -502,9 +562,13 @@ bool RegistryPageView::OnCommand(int id, int code) {
             item(idMnSelectAll, CaptionId::btSelectAll);
             item(idMnUnselectAll, CaptionId::btUnSelectAll);
             item(idMnInvertSel, CaptionId::btInvertSel);
-            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-            item(idMnSelectGreen, CaptionId::btSelectGreen);
-            item(idMnSelectRed, CaptionId::btSelectRed);
+            // Green and red are the registry findings' colours; files have none.
+            const ActiveView view = model.window.view;
+            if (!ToolListShown() && view != ActiveView::FoundFiles) {
+                AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+                item(idMnSelectGreen, CaptionId::btSelectGreen);
+                item(idMnSelectRed, CaptionId::btSelectRed);
+            }
             ShowMenu(menu.get(), POINT{rect.left, rect.bottom});
             return true;
         }
@@ -522,7 +586,11 @@ bool RegistryPageView::OnCommand(int id, int code) {
                 ReadSelectionFromList();
                 host_.RenderAll();
             } else if (code == LBN_DBLCLK) {
-                OpenFocusedInRegistryEditor();
+                if (model.window.view == ActiveView::FoundFiles) {
+                    RunMenuCommand(idMnParentDir);
+                } else {
+                    OpenFocusedInRegistryEditor();
+                }
             }
             return true;
         case idMnSelectAll:
@@ -535,8 +603,11 @@ bool RegistryPageView::OnCommand(int id, int code) {
         case idMnExclude:
         case idMnTakeOwnership:
         case idMnOpenInExplorer:
+        case idMnParentDir:
+        case idMnProperties:
+        case idMnDelFile:
         case idMnDelete: RunMenuCommand(id); return true;
-        default: return false;
+        default: return tools_.OnCommand(id);
     }
 }
 
@@ -593,6 +664,25 @@ void RegistryPageView::RunMenuCommand(int id) {
             return;
         }
         case idMnDelete: DeleteSelected(); return;
+        case idMnParentDir:
+        case idMnProperties:
+            // Explorer or the properties open, or nothing happens.
+            if (!model.finder) return;
+            if (id == idMnParentDir) {
+                (void)model.finder->mnParentDirClick(FocusedRow());
+            } else {
+                (void)model.finder->mnPropertiesClick(FocusedRow());
+            }
+            return;
+        case idMnDelFile:
+            if (!model.finder) return;
+            model.window.DisableAllButtons();
+            host_.RenderAll();
+            host_.RunLong([&] { (void)model.finder->mnDelFileClick(); });
+            model.window.EnableAllButtons();
+            RefillList();
+            host_.RenderAll();
+            return;
         case idMnOpenInExplorer:
             // Failures are not shown: Explorer opens, or nothing happens.
             (void)OpeninexplorerClick(model.results, FocusedRow(), model.shell.Variables(),
@@ -621,6 +711,10 @@ bool RegistryPageView::OnContextMenu(HWND control, POINT screen) {
         ClientToScreen(list_, &corner);
         screen = corner;
     }
+    if (model.window.view == ActiveView::FoundFiles) {
+        ShowFileMenu(screen);
+        return true;
+    }
     ResultMenuState state = model.results.ContextMenuState(
         FocusedRow(),
         model.window.searchProtectedKeys ? ProtectedKeysSearch::On : ProtectedKeysSearch::Off,
@@ -647,6 +741,24 @@ bool RegistryPageView::OnContextMenu(HWND control, POINT screen) {
     SetMenuDefaultItem(menu.get(), idMnOpen, FALSE);
     ShowMenu(menu.get(), screen);
     return true;
+}
+
+void RegistryPageView::ShowFileMenu(POINT screen) {
+    MainWindowModel& model = host_.Model();
+    if (model.window.busy || !model.finder) return;
+    const bool enabled = model.finder->FileMenuEnabled();
+    const CaptionTable& captions = host_.Captions();
+    UniqueMenu menu(CreatePopupMenu());
+    auto item = [&](int id, CaptionId caption) {
+        AppendMenuW(menu.get(), MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED),
+                    static_cast<UINT_PTR>(id), Wide(captions.Text(caption)).c_str());
+    };
+    item(idMnParentDir, CaptionId::mnParentDir);
+    item(idMnProperties, CaptionId::mnProperties);
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    item(idMnDelFile, CaptionId::mnDelFile);
+    SetMenuDefaultItem(menu.get(), idMnParentDir, FALSE);
+    ShowMenu(menu.get(), screen);
 }
 
 bool RegistryPageView::OnMeasureItem(MEASUREITEMSTRUCT& item) {
@@ -686,7 +798,17 @@ bool RegistryPageView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     paint.look = RowLookOf(model.window);
     paint.cacheLabels = CacheLabels();
     // Cache rows name no value to look up.
-    paint.stringValue = paint.look == RowLook::CacheEntry || ValueIsString(item.itemID);
+    paint.stringValue = paint.look == RowLook::CacheEntry || paint.look == RowLook::FoundFile ||
+                        ValueIsString(item.itemID);
+    if (paint.look == RowLook::FoundFile) {
+        paint.systemIcons = SystemSmallIcons();
+        paint.brokenShortcutText = host_.Captions().Text(CaptionId::iLNK);
+        const std::string& text = model.results.Row(item.itemID).text;
+        if (!text.empty() && text.front() != '|') {
+            // A duplicate's entry names no icon: it is looked up by the file's name.
+            paint.fileIcon = model.platform.shell.SmallIconIndex(FoundFilePath(text), 0);
+        }
+    }
     PaintResultRow(paint, model.results.Row(item.itemID).text);
     if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(item.hDC, &item.rcItem);
     return true;

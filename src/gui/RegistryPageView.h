@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "gui/ResultRowPainter.h"
+#include "gui/ToolListView.h"
 #include "gui/ViewHost.h"
 
 namespace kestrover::gui {
 
 class RegistryPageView {
 public:
-    explicit RegistryPageView(ViewHost& host) : host_(host) {}
+    // tools is the tools list, which takes the result list's place (below the same toolbar)
+    // while a tool's view fills it.
+    RegistryPageView(ViewHost& host, ToolListView& tools) : host_(host), tools_(tools) {}
 
     void Create(HWND parent);
     void ApplyFonts();
@@ -37,7 +40,8 @@ public:
     void RefillList();
     void AppendNewRows();
 
-    // The commands a click, a key or a menu item runs.
+    // The commands a click, a key or a menu item runs. Delete and the selection commands act
+    // on the tools list while it is shown.
     void GoClean();
     void StopScan();
     void DeleteSelected();
@@ -49,6 +53,9 @@ public:
     bool OnMeasureItem(MEASUREITEMSTRUCT& item);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
     bool OnContextMenu(HWND control, POINT screen);
+    // The file menu (MnFile) of the found files: "Open parent directory", "Display file
+    // properties", "Delete selected files", enabled while a row is selected.
+    void ShowFileMenu(POINT screen);
 
     HWND List() const { return list_; }
 
@@ -67,7 +74,11 @@ private:
     bool ValueIsString(std::size_t row);
     void UpdateHorizontalExtent(std::size_t fromRow);
 
+    // Whether the tools list is the list on show.
+    bool ToolListShown() const;
+
     ViewHost& host_;
+    ToolListView& tools_;
     HWND go_ = nullptr;
     HWND classesRoot_ = nullptr;
     HWND currentUser_ = nullptr;

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/FormatSize.h"
 #include "gui/Glyphs.h"
 #include "privacy/ExplorerTraces.h"
+#include "privacy/FileFinder.h"
 #include "scanner/ResultList.h"
 #include "scanner/ScanEntry.h"
 
@@ -146,13 +148,167 @@ int CacheRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entry
     return width;
 }
 
+// A found file's row: the file's icon and name, its size at the right; under them the
+// folder's icon and the folder, the date, the attributes and a broken shortcut's mark at the
+// right. The right-hand columns keep to the row's right edge, so that a narrow list shows them.
+constexpr int kFoundNameLeft = 22;
+constexpr int kFoundGap = 24;
+constexpr int kFoundRightMargin = 8;
+
+// The parts of a found-file row the drawing needs.
+struct FoundFileParts {
+    std::optional<FoundFileRow> row;
+    std::string name;
+    std::string folder;
+    int folderIcon = -1;
+    int fileIcon = -1;
+    std::string attributes;
+};
+
+FoundFileParts FoundFilePartsOf(std::string_view text) {
+    FoundFileParts parts;
+    parts.row = ParseFoundFileRow(text);
+    const std::string_view path = FoundFilePath(text);
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string_view::npos) {
+        parts.name = std::string(path);
+    } else {
+        parts.name = std::string(path.substr(slash + 1));
+        parts.folder = std::string(path.substr(0, slash));
+    }
+    // A drive root names itself.
+    if (parts.name.empty()) parts.name = std::string(path);
+    if (!text.empty() && text.front() == '|') {
+        // "|folder icon|file icon|attributes|size|date|mark|path"
+        std::vector<std::string_view> fields;
+        std::size_t start = 1;
+        while (fields.size() < 3) {
+            const std::size_t bar = text.find('|', start);
+            if (bar == std::string_view::npos) break;
+            fields.push_back(text.substr(start, bar - start));
+            start = bar + 1;
+        }
+        auto number = [](std::string_view field) {
+            int value = 0;
+            for (char c : field) {
+                if (c < '0' || c > '9') return -1;
+                value = value * 10 + (c - '0');
+            }
+            return field.empty() ? -1 : value;
+        };
+        if (fields.size() == 3) {
+            parts.folderIcon = number(fields[0]);
+            parts.fileIcon = number(fields[1]);
+            parts.attributes = std::string(fields[2]);
+        }
+    }
+    return parts;
+}
+
+// The texts at the right of each line: the size; the date, the attributes and the mark.
+struct FoundFileDetails {
+    std::wstring size;
+    std::wstring second;
+    std::wstring mark;
+};
+
+FoundFileDetails DetailsOf(const FoundFileParts& parts, std::string_view brokenShortcutText) {
+    FoundFileDetails details;
+    if (!parts.row) return details;
+    if (!parts.row->IsFolder()) {
+        details.size = Wide(FormatSize(static_cast<std::int64_t>(parts.row->size)));
+    }
+    if (!parts.row->duplicate) {
+        details.second = Wide(parts.row->date + "   " + parts.attributes);
+        if (parts.row->linkTargetMissing) details.mark = Wide(brokenShortcutText);
+    }
+    return details;
+}
+
+void PaintFoundFileRow(const RowPaint& paint, std::string_view entryText) {
+    HDC dc = paint.dc;
+    const Dpi dpi = paint.dpi;
+    const FoundFileParts parts = FoundFilePartsOf(entryText);
+    const FoundFileDetails details = DetailsOf(parts, paint.brokenShortcutText);
+    const int left = paint.rect.left;
+    const int top = paint.rect.top;
+    const int right = paint.rect.right - dpi(kFoundRightMargin);
+    const bool duplicate = parts.row && parts.row->duplicate;
+    // Duplicates: the groups in turns of two backgrounds, so that each group shows whole.
+    COLORREF background = kStripeBackground;
+    if (duplicate && parts.row->duplicateGroup % 2 == 0) background = ResultColour::RowBackground;
+    if (paint.selected) background = ResultColour::SelectedRow;
+    FillRowBackground(paint, background);
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring highlight = Wide(paint.highlight);
+    const COLORREF grey = paint.selected ? ResultColour::Text : ResultColour::Grey;
+
+    const int fileIcon = duplicate ? paint.fileIcon : parts.fileIcon;
+    if (paint.systemIcons != nullptr && fileIcon >= 0) {
+        ImageList_Draw(paint.systemIcons, fileIcon, dc, left + dpi(2), top + dpi(2),
+                       ILD_TRANSPARENT);
+    }
+    HGDIOBJ oldFont = SelectObject(dc, paint.fonts.bold);
+    SetTextColor(dc, ResultColour::Text);
+    DrawHighlighted(dc, left + dpi(kFoundNameLeft), top + dpi(3), Wide(parts.name), highlight);
+
+    SelectObject(dc, paint.fonts.normal);
+    auto rightAligned = [&](const std::wstring& text, int edge, int y) {
+        const int width = MeasureText(dc, text).cx;
+        TextOutW(dc, edge - width, y, text.c_str(), static_cast<int>(text.size()));
+        return edge - width;
+    };
+    if (!details.size.empty()) rightAligned(details.size, right, top + dpi(3));
+
+    // The folder under the name, with its icon.
+    int folderLeft = left + dpi(kFoundNameLeft);
+    if (paint.systemIcons != nullptr && parts.folderIcon >= 0) {
+        ImageList_Draw(paint.systemIcons, parts.folderIcon, dc, folderLeft, top + dpi(19),
+                       ILD_TRANSPARENT);
+        folderLeft += dpi(20);
+    }
+    SetTextColor(dc, grey);
+    DrawHighlighted(dc, folderLeft, top + dpi(20), Wide(parts.folder), highlight);
+    int edge = right;
+    if (!details.mark.empty()) {
+        SetTextColor(dc, paint.selected ? ResultColour::Text : ResultColour::Red);
+        edge = rightAligned(details.mark, edge, top + dpi(20)) - dpi(16);
+        SetTextColor(dc, grey);
+    }
+    if (!details.second.empty()) rightAligned(details.second, edge, top + dpi(20));
+    SelectObject(dc, oldFont);
+}
+
+int FoundFileRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entryText) {
+    const FoundFileParts parts = FoundFilePartsOf(entryText);
+    const FoundFileDetails details = DetailsOf(parts, "");
+    HGDIOBJ oldFont = SelectObject(dc, fonts.bold);
+    const int nameWidth = MeasureText(dc, Wide(parts.name)).cx;
+    SelectObject(dc, fonts.normal);
+    const int first = dpi(kFoundNameLeft) + nameWidth + dpi(kFoundGap) +
+                      static_cast<int>(MeasureText(dc, details.size).cx);
+    // The broken-shortcut mark is short: room for it is kept whatever its language.
+    const int second = dpi(kFoundNameLeft) + dpi(20) +
+                       static_cast<int>(MeasureText(dc, Wide(parts.folder)).cx) + dpi(kFoundGap) +
+                       static_cast<int>(MeasureText(dc, details.second).cx) +
+                       (parts.row && parts.row->linkTargetMissing ? dpi(140) : 0);
+    SelectObject(dc, oldFont);
+    return std::max(first, second) + dpi(kFoundRightMargin);
+}
+
 }  // namespace
+
+std::string_view FoundFilePath(std::string_view entryText) {
+    const std::size_t last = entryText.rfind('|');
+    return last == std::string_view::npos ? entryText : entryText.substr(last + 1);
+}
 
 int ResultRowPixelHeight(std::string_view entryText, Dpi dpi, RowLook look) {
     switch (look) {
         case RowLook::CacheEntry:
             // The kind, the URL and the time line, and the local file when there is one.
             return dpi(ParseCacheIndexRow(entryText).localFile.empty() ? 54 : 68);
+        case RowLook::FoundFile: return dpi(38);
         case RowLook::UserAssist:
             // The decoded name is the value line; the row has no category line under it.
             if (ParseScanEntry(entryText).inventoryText) return dpi(54);
@@ -166,6 +322,10 @@ int ResultRowPixelHeight(std::string_view entryText, Dpi dpi, RowLook look) {
 void PaintResultRow(const RowPaint& paint, std::string_view entryText) {
     if (paint.look == RowLook::CacheEntry) {
         PaintCacheRow(paint, entryText);
+        return;
+    }
+    if (paint.look == RowLook::FoundFile) {
+        PaintFoundFileRow(paint, entryText);
         return;
     }
     HDC dc = paint.dc;
@@ -239,6 +399,7 @@ int ResultRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entr
                    std::string_view defaultValueText, RowLook look,
                    const CacheRowLabels& cacheLabels) {
     if (look == RowLook::CacheEntry) return CacheRowWidth(dc, fonts, dpi, entryText, cacheLabels);
+    if (look == RowLook::FoundFile) return FoundFileRowWidth(dc, fonts, dpi, entryText);
     const ScanEntry entry = ParseScanEntry(entryText);
     const bool decodedName = look == RowLook::UserAssist && entry.inventoryText.has_value();
     HGDIOBJ oldFont = SelectObject(dc, fonts.normal);

@@ -1,7 +1,7 @@
 // Drawing one row of the result list: the root in bold, the key path, the value line with its
 // kind picture, the category line in its colour, the filter text highlighted, the stripes and
 // the selected colour; the history and Start-menu lists' variants of it, and the cache index's
-// rows, which name cache entries instead of keys.
+// rows, which name cache entries instead of keys, and the file finder's found files.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,8 @@ enum class RowLook {
     InternetHistory,   // the typed Internet Explorer addresses: the browser's picture
     UserAssist,        // "Old Start-menu items": the decoded name in place of the stored one
     CacheEntry,        // the cache index: kind, URL, local file, access and expiry times
+    FoundFile,         // the file finder: the file's icon and name, its size, date and
+                       // attributes, its folder under it; duplicates striped by group
 };
 
 // The labels of a cache row's time line, from the language table.
@@ -47,6 +49,12 @@ struct RowPaint {
     bool stringValue = true;
     RowLook look = RowLook::Registry;
     CacheRowLabels cacheLabels;
+    // Found files: the system image list their icon indices point into, the icon of a
+    // duplicate's file (its entry names none; -1 for none), and the mark of a shortcut that
+    // leads nowhere.
+    HIMAGELIST systemIcons = nullptr;
+    int fileIcon = -1;
+    std::string_view brokenShortcutText;
 };
 
 // Draws the row of a stored entry text. A malformed text draws what it has; nothing fails.
@@ -60,5 +68,9 @@ int ResultRowPixelHeight(std::string_view entryText, Dpi dpi, RowLook look = Row
 int ResultRowWidth(HDC dc, const RowFonts& fonts, Dpi dpi, std::string_view entryText,
                    std::string_view defaultValueText, RowLook look = RowLook::Registry,
                    const CacheRowLabels& cacheLabels = {});
+
+// A found-file entry's full path (the text after its last "|"), for the view that looks up a
+// duplicate's icon.
+std::string_view FoundFilePath(std::string_view entryText);
 
 }  // namespace kestrover::gui

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,73 @@ void RemoveCacheSamples() {
     for (const CacheSample& sample : kCacheSamples) DeleteUrlCacheEntryW(sample.url);
 }
 
+// Files the tour plants in the prefix for the junk files' and the file finder's pictures, and
+// removes at the end: a path below a folder of the environment (empty: below drive C:), and a
+// size.
+struct FileSample {
+    const wchar_t* variable;
+    const wchar_t* path;
+    DWORD size;
+};
+constexpr FileSample kJunkSamples[] = {
+    {L"LOCALAPPDATA", L"\\Temp\\~DF1A2B.tmp", 49152},
+    {L"LOCALAPPDATA", L"\\Temp\\setup-4711.log", 12800},
+    {L"LOCALAPPDATA", L"\\Temp\\KvInstaller\\package.cab", 358400},
+    {L"LOCALAPPDATA", L"\\Temp\\KvInstaller\\install.log", 2048},
+    {L"LOCALAPPDATA", L"\\CrashDumps\\notepad.exe.2412.dmp", 1258291},
+    {L"LOCALAPPDATA", L"\\Microsoft\\Windows\\Explorer\\thumbcache_96.db", 524288},
+    {L"WINDIR", L"\\Temp\\kv-update-3.tmp", 3072},
+};
+constexpr FileSample kFinderSamples[] = {
+    {L"", L"C:\\KvDocuments\\report.bak", 18432},
+    {L"", L"C:\\KvDocuments\\notes.old", 930},
+    {L"", L"C:\\KvDocuments\\~draft.tmp", 4096},
+    {L"", L"C:\\KvDocuments\\readme.txt", 1200},
+    {L"", L"C:\\KvDocuments\\Archive\\budget-2025.bak", 65536},
+    {L"", L"C:\\KvDocuments\\Archive\\Old\\summary.tmp", 0},
+};
+
+std::wstring SamplePath(const FileSample& sample) {
+    if (sample.variable[0] == L'\0') return sample.path;
+    wchar_t folder[MAX_PATH]{};
+    GetEnvironmentVariableW(sample.variable, folder, MAX_PATH);
+    return std::wstring(folder) + sample.path;
+}
+
+void PlantFiles(const FileSample* samples, std::size_t count) {
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::filesystem::path path(SamplePath(samples[index]));
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        const std::string bytes(samples[index].size, '\0');
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), samples[index].size, &written, nullptr);
+        CloseHandle(file);
+    }
+}
+
+void RemoveFiles(const FileSample* samples, std::size_t count) {
+    for (std::size_t index = 0; index < count; ++index) {
+        DeleteFileW(SamplePath(samples[index]).c_str());
+    }
+}
+
 class Tour;
 Tour* runningTour = nullptr;
 
 // What the watcher does with the dialog or menu it pictured.
-enum class Answer { Ok, CloseMenu, SecondMenuItem, FirstMenuItem, FillExclusions, HighlightAndClose };
+enum class Answer {
+    Ok,
+    CloseMenu,
+    SecondMenuItem,
+    FirstMenuItem,
+    FillExclusions,
+    HighlightAndClose,
+    RulesDialogTabs,  // a picture of each tab of the rules dialog, then Close
+};
 
 struct PendingShot {
     std::string name;
@@ -142,6 +205,10 @@ public:
         Click(idBtPrivacy);
         Click(idBtHistoryUrls);
         Shot("17a-computer-cleaning-second-language.png");
+        pending_ = {{"17b-rules-dialog-second-language", Answer::RulesDialogTabs}};
+        StartWatching();
+        SendMessageW(Control(idBtConf), BM_CLICK, 0, 0);
+        StopWatching();
 
         // Back to the first language of the menu; two scan rows go to the exclusion list, the
         // dialog shows them with a few keys typed in, then the application settings list and
@@ -243,6 +310,41 @@ public:
         StopWatching();
         Shot("46-explorer-streams-cleaned.png");
 
+        // The junk files: the rules dialog's tabs, then what the shipped rules find among the
+        // files planted in the prefix, in the tools list.
+        Click(idBtPrivacy);
+        pending_ = {{"47-rules-dialog", Answer::RulesDialogTabs}};
+        StartWatching();
+        SendMessageW(Control(idBtConf), BM_CLICK, 0, 0);
+        StopWatching();
+        PlantFiles(kJunkSamples, std::size(kJunkSamples));
+        Click(idBtTempFiles);
+        SelectToolRows({1, 2});
+        Shot("49-temporary-files.png");
+        RemoveFiles(kJunkSamples, std::size(kJunkSamples));
+
+        // The file finder: the tools page's button, a preset and a folder, what it found, and
+        // the file menu of the action button.
+        Click(idBtTools);
+        PlantFiles(kFinderSamples, std::size(kFinderSamples));
+        Click(idBtFindFiles);
+        SendMessageW(Control(idCbType), CB_SETCURSEL, 0, 0);
+        SendMessageW(window_.Handle(), WM_COMMAND, MAKEWPARAM(idCbType, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(Control(idCbType)));
+        Type(idFindPath, "C:\\KvDocuments");
+        Click(idBtSearch);
+        SelectResultRows({1});
+        Shot("50-find-files.png");
+        pending_ = {{"51-find-files-menu.png", Answer::HighlightAndClose}};
+        StartWatching();
+        SendMessageW(Control(idBtAction), BM_CLICK, 0, 0);
+        StopWatching();
+        RemoveFiles(kFinderSamples, std::size(kFinderSamples));
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(L"C:\\KvDocuments", ignored);
+        }
+
         // Keep this step the last one: the compact layout the "/p" switch opens the window in
         // stays for the rest of the run.
         window_.OpenStartView(StartRequest{StartView::ProcessList});
@@ -259,6 +361,12 @@ public:
     void Tick() {
         if (pending_.empty()) return;
         HWND dialog = FindThreadWindow(L"#32770");
+        if (dialog != nullptr && pending_.front().answer == Answer::RulesDialogTabs) {
+            ShootRulesDialog(dialog, pending_.front().name);
+            pending_.pop_front();
+            PostMessageW(dialog, WM_COMMAND, idBtRulesClose, 0);
+            return;
+        }
         if (dialog != nullptr) {
             RECT area{};
             if (pending_.front().answer == Answer::FillExclusions) FillExclusionDialog(dialog);
@@ -380,6 +488,68 @@ private:
         Settle(200);
     }
 
+    // A control of the dialog or of one of its tabs' pages.
+    static HWND Item(HWND dialog, int id) {
+        if (HWND direct = GetDlgItem(dialog, id)) return direct;
+        for (HWND page = GetWindow(dialog, GW_CHILD); page != nullptr;
+             page = GetWindow(page, GW_HWNDNEXT)) {
+            if (HWND inner = GetDlgItem(page, id)) return inner;
+        }
+        return nullptr;
+    }
+
+    // Each tab of the rules dialog: the rules with a few groups open and a rule chosen, the
+    // auto-clean choice, the two editors.
+    void ShootRulesDialog(HWND dialog, const std::string& name) {
+        HWND tree = Item(dialog, idRulesTree);
+        HTREEITEM chosen = nullptr;
+        int group = 0;
+        for (HTREEITEM item = TreeView_GetRoot(tree); item != nullptr;
+             item = TreeView_GetNextSibling(tree, item), ++group) {
+            // A few groups open: the crash dumps, the thumbnails, the user's and Windows' temp.
+            if (group == 0 || group == 2 || group == 7 || group == 10) {
+                TreeView_Expand(tree, item, TVE_EXPAND);
+            }
+            if (group == 7) chosen = TreeView_GetChild(tree, item);
+        }
+        if (chosen != nullptr) TreeView_SelectItem(tree, chosen);
+        TreeView_EnsureVisible(tree, TreeView_GetRoot(tree));
+        if (chosen != nullptr) TreeView_EnsureVisible(tree, chosen);
+        const char* tabs[] = {"-rules.png", "-auto-clean.png", "-recent-files.png", "-cookies.png"};
+        for (int tab = 0; tab < 4; ++tab) {
+            HWND control = Item(dialog, idRulesTabs);
+            SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+            NMHDR header{control, static_cast<UINT_PTR>(idRulesTabs), static_cast<UINT>(TCN_SELCHANGE)};
+            SendMessageW(dialog, WM_NOTIFY, idRulesTabs, reinterpret_cast<LPARAM>(&header));
+            if (tab == 1) {
+                // A choice a user could make: three passes, the histories and the junk files.
+                for (int box : {idCkAutoRegistry, idCkAutoExecute, idCkAutoUrl, idCkAutoJunk}) {
+                    SendMessageW(Item(dialog, box), BM_CLICK, 0, 0);
+                }
+                SetWindowTextW(Item(dialog, idAutoPasses), L"3");
+            }
+            RedrawWindow(dialog, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            RECT area{};
+            GetWindowRect(dialog, &area);
+            Save(area, name + tabs[tab]);
+        }
+    }
+
+    // Selects rows of the tools list as clicks do.
+    void SelectToolRows(std::initializer_list<int> rows) {
+        HWND list = Control(idToolList);
+        SetFocus(list);
+        for (int row : rows) {
+            LVITEMW item{};
+            item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(&item));
+        }
+        Settle(200);
+    }
+
     // The exclusion dialog with a few keys typed in and added, as a user does.
     static void FillExclusionDialog(HWND dialog) {
         const struct {
@@ -389,9 +559,9 @@ private:
                     {2, L"Software\\Fabrikam\\Cache"},
                     {0, L".kvold"}};
         for (const auto& key : keys) {
-            SendDlgItemMessageW(dialog, idExclusionRoot, CB_SETCURSEL, static_cast<WPARAM>(key.root), 0);
-            SetDlgItemTextW(dialog, idExclusionKey, key.key);
-            SendDlgItemMessageW(dialog, idBtExclusionAdd, BM_CLICK, 0, 0);
+            SendMessageW(Item(dialog, idExclusionRoot), CB_SETCURSEL, static_cast<WPARAM>(key.root), 0);
+            SetWindowTextW(Item(dialog, idExclusionKey), key.key);
+            SendMessageW(Item(dialog, idBtExclusionAdd), BM_CLICK, 0, 0);
         }
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     }

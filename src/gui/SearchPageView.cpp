@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/FileFinderCommands.h"
 #include "app/RegistrySearchCommand.h"
 #include "gui/ControlIds.h"
 #include "gui/KeyboardNavigation.h"
@@ -19,6 +20,10 @@ constexpr int kRowHeight = 18;     // one check box of a group
 constexpr int kGroupCaption = 20;  // from a group's top to its first check box
 constexpr int kGroupPadding = 10;  // left and right inside a group
 constexpr int kGroupGap = 8;
+constexpr int kFileRowHeight = 20;  // one row of the file options
+
+// The controls of each mode, other than the search text and "Search !" which both show.
+std::vector<HWND> Controls(std::initializer_list<HWND> controls) { return controls; }
 
 }  // namespace
 
@@ -61,27 +66,62 @@ void SearchPageView::Create(HWND parent) {
     protectedHint_ = CreateControl(parent, WC_STATICW, idProtectedHint, SS_LEFT | SS_NOPREFIX);
     SetText(protectedHint_, captions.Text(CaptionId::txtProtected));
 
+    action_ = button(idBtAction, CaptionId::btAction);
+    auto label = [&](int id, CaptionId caption) {
+        HWND control = CreateControl(parent, WC_STATICW, id, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX);
+        SetText(control, captions.Text(caption));
+        return control;
+    };
+    findPathLabel_ = label(idFindPathLabel, CaptionId::lbFindPath);
+    findPath_ = CreateControl(parent, WC_EDITW, idFindPath, WS_TABSTOP | ES_AUTOHSCROLL,
+                              WS_EX_CLIENTEDGE);
+    fileTypeLabel_ = label(idFileTypeLabel, CaptionId::lbFileType);
+    cbType_ = CreateControl(parent, WC_COMBOBOXW, idCbType, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+    for (const FileTypePreset& preset : kFileTypePresets) {
+        SendMessageW(cbType_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(preset.caption).c_str()));
+    }
+    fileGroup_ = group(idFileOptionsGroup, CaptionId::optiontitle);
+    cSize_ = button(idCkSize, CaptionId::ckSize, BS_AUTOCHECKBOX);
+    eSize_ = CreateControl(parent, WC_EDITW, idESize, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    lFile_ = CreateControl(parent, WC_COMBOBOXW, idLFile, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+    cHid_ = button(idCkHidden, CaptionId::ckHidden, BS_AUTOCHECKBOX);
+    cSys_ = button(idCkSystem, CaptionId::ckSystem, BS_AUTOCHECKBOX);
+    ckBin_ = button(idCkBin, CaptionId::ckBin, BS_AUTOCHECKBOX);
+    cDouble_ = button(idCkDouble, CaptionId::ckDouble, BS_AUTOCHECKBOX);
+    byContent_ = button(idCkByContent, CaptionId::ckByContent, BS_AUTOCHECKBOX);
+    rName_ = button(idRbSortName, CaptionId::rSortName, BS_AUTORADIOBUTTON | WS_GROUP);
+    rSize_ = button(idRbSortSize, CaptionId::rSortSize, BS_AUTORADIOBUTTON);
+    cLnk_ = button(idCkLnk, CaptionId::cValidLnk, BS_AUTOCHECKBOX | WS_GROUP);
+    ApplyCaptions();
+
     // Tab order is the order of the window's children: the page's controls come before the
     // result list and its toolbar, which the registry page created earlier.
     HWND after = GetWindow(GetDlgItem(parent, idBtSelect), GW_HWNDPREV);
-    for (HWND control : {searchForLabel_, findT_, search_, clearHistory_, rootsGroup_, classesRoot_,
-                         currentUser_, localMachine_, users_, optionsGroup_, keys_, values_, data_,
-                         wholeWord_, groupSimilar_, securityGroup_, protected_, protectedHint_}) {
+    for (HWND control : {searchForLabel_, findT_, search_, clearHistory_, action_, rootsGroup_,
+                         classesRoot_, currentUser_, localMachine_, users_, optionsGroup_, keys_,
+                         values_, data_, wholeWord_, groupSimilar_, securityGroup_, protected_,
+                         protectedHint_, findPathLabel_, findPath_, fileTypeLabel_, cbType_,
+                         fileGroup_, cSize_, eSize_, lFile_, cHid_, cSys_, ckBin_, cDouble_,
+                         byContent_, rName_, rSize_, cLnk_}) {
         if (after != nullptr) {
             SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
         after = control;
     }
-    StartGroups({findT_, search_, classesRoot_, keys_, protected_});
+    StartGroups({findT_, search_, classesRoot_, keys_, protected_, findPath_, cbType_, cSize_,
+                 cHid_, cSys_, ckBin_, cDouble_, rName_, cLnk_});
     FillHistory();
     ApplyFonts();
 }
 
 void SearchPageView::ApplyFonts() {
     const GuiResources& resources = host_.Resources();
-    for (HWND control : {searchForLabel_, findT_, clearHistory_, rootsGroup_, classesRoot_,
-                         currentUser_, localMachine_, users_, optionsGroup_, keys_, values_, data_,
-                         wholeWord_, groupSimilar_, securityGroup_, protected_, protectedHint_}) {
+    for (HWND control : {searchForLabel_, findT_, clearHistory_, action_, rootsGroup_,
+                         classesRoot_, currentUser_, localMachine_, users_, optionsGroup_, keys_,
+                         values_, data_, wholeWord_, groupSimilar_, securityGroup_, protected_,
+                         protectedHint_, findPathLabel_, findPath_, fileTypeLabel_, cbType_,
+                         fileGroup_, cSize_, eSize_, lFile_, cHid_, cSys_, ckBin_, cDouble_,
+                         byContent_, rName_, rSize_, cLnk_}) {
         SetFont(control, resources.Normal());
     }
     SetFont(search_, resources.Bold());
@@ -106,6 +146,26 @@ void SearchPageView::ApplyCaptions() {
     SetText(securityGroup_, WithoutMnemonic(captions.Text(CaptionId::repairtitle)));
     SetText(protected_, captions.Text(CaptionId::ckProtected));
     SetText(protectedHint_, captions.Text(CaptionId::txtProtected));
+    SetText(action_, captions.Text(CaptionId::btAction));
+    SetText(findPathLabel_, captions.Text(CaptionId::lbFindPath));
+    SetText(fileTypeLabel_, captions.Text(CaptionId::lbFileType));
+    SetText(fileGroup_, WithoutMnemonic(captions.Text(CaptionId::optiontitle)));
+    SetText(cSize_, captions.Text(CaptionId::ckSize));
+    SetText(cHid_, captions.Text(CaptionId::ckHidden));
+    SetText(cSys_, captions.Text(CaptionId::ckSystem));
+    SetText(ckBin_, captions.Text(CaptionId::ckBin));
+    SetText(cDouble_, captions.Text(CaptionId::ckDouble));
+    SetText(byContent_, captions.Text(CaptionId::ckByContent));
+    SetText(rName_, captions.Text(CaptionId::rSortName));
+    SetText(rSize_, captions.Text(CaptionId::rSortSize));
+    SetText(cLnk_, captions.Text(CaptionId::cValidLnk));
+    // The size filter's choice: greater or less than the size.
+    const LRESULT comparison = SendMessageW(lFile_, CB_GETCURSEL, 0, 0);
+    SendMessageW(lFile_, CB_RESETCONTENT, 0, 0);
+    for (CaptionId choice : {CaptionId::greater, CaptionId::lesser}) {
+        SendMessageW(lFile_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(captions.Text(choice)).c_str()));
+    }
+    SendMessageW(lFile_, CB_SETCURSEL, comparison < 0 ? 0 : comparison, 0);
     // The columns follow the new captions' widths.
     Layout(area_);
 }
@@ -179,15 +239,89 @@ void SearchPageView::Layout(const RECT& area) {
     const int hintTop = boxTop + boxHeight + dpi(6);
     MoveControl(protectedHint_, securityLeft + dpi(kGroupPadding), hintTop, inner,
                 std::max(0, groupTop + groupHeight - dpi(6) - hintTop));
+    // In file mode the action button takes the place of "Clear search history".
+    MoveControl(action_, right - clearWidth, top, clearWidth, buttonHeight);
+    LayoutFileOptions(area);
 }
+
+void SearchPageView::LayoutFileOptions(const RECT& area) {
+    const Dpi dpi = host_.Resources().dpi;
+    const int left = area.left;
+    const int top = area.top;
+    const int right = area.right;
+    HDC dc = GetDC(findPath_);
+    HGDIOBJ oldFont = SelectObject(dc, host_.Resources().Normal());
+    auto textWidth = [&](HWND control) {
+        return static_cast<int>(MeasureText(dc, Wide(WithoutMnemonic(GetText(control)))).cx);
+    };
+    auto boxWidth = [&](HWND box) { return textWidth(box) + dpi(24); };
+    const int pathLabelWidth = textWidth(findPathLabel_) + dpi(6);
+    const int typeLabelWidth = textWidth(fileTypeLabel_) + dpi(6);
+    int presetWidth = 0;
+    for (const FileTypePreset& preset : kFileTypePresets) {
+        presetWidth = std::max(presetWidth, static_cast<int>(MeasureText(dc, Wide(preset.caption)).cx));
+    }
+    presetWidth += dpi(32);
+    int comparisonWidth = 0;
+    for (CaptionId choice : {CaptionId::greater, CaptionId::lesser}) {
+        comparisonWidth = std::max(
+            comparisonWidth,
+            static_cast<int>(MeasureText(dc, Wide(host_.Captions().Text(choice))).cx));
+    }
+    comparisonWidth += dpi(32);
+    const int sizeBoxWidth = boxWidth(cSize_);
+    const int firstColumn =
+        std::max({sizeBoxWidth + dpi(56) + comparisonWidth, boxWidth(cHid_), boxWidth(cSys_),
+                  boxWidth(ckBin_)});
+    const int doubleWidth = boxWidth(cDouble_);
+    const int byContentWidth = boxWidth(byContent_);
+    SelectObject(dc, oldFont);
+    ReleaseDC(findPath_, dc);
+
+    // The folders and the presets.
+    const int rowTop = top + dpi(33);
+    const int rowHeight = dpi(23);
+    const int typeLeft = std::max(left + dpi(200), right - presetWidth - typeLabelWidth);
+    MoveControl(findPathLabel_, left, rowTop, pathLabelWidth, rowHeight);
+    MoveControl(findPath_, left + pathLabelWidth, rowTop,
+                std::max(dpi(60), typeLeft - dpi(12) - left - pathLabelWidth), rowHeight);
+    MoveControl(fileTypeLabel_, typeLeft, rowTop, typeLabelWidth, rowHeight);
+    // A drop-down list's height includes its list.
+    MoveControl(cbType_, typeLeft + typeLabelWidth, rowTop, std::max(dpi(60), right - typeLeft - typeLabelWidth),
+                dpi(200));
+
+    // The options, in two columns.
+    const int groupTop = top + dpi(64);
+    const int line = dpi(kFileRowHeight);
+    MoveControl(fileGroup_, left, groupTop, right - left, dpi(kGroupCaption) + 4 * line + dpi(8));
+    const int firstLeft = left + dpi(kGroupPadding);
+    const int firstTop = groupTop + dpi(kGroupCaption);
+    const int boxHeight = dpi(18);
+    MoveControl(cSize_, firstLeft, firstTop, sizeBoxWidth, boxHeight);
+    MoveControl(eSize_, firstLeft + sizeBoxWidth + dpi(2), firstTop - dpi(1), dpi(48), dpi(20));
+    MoveControl(lFile_, firstLeft + sizeBoxWidth + dpi(54), firstTop - dpi(1), comparisonWidth,
+                dpi(120));
+    MoveControl(cHid_, firstLeft, firstTop + line, firstColumn, boxHeight);
+    MoveControl(cSys_, firstLeft, firstTop + 2 * line, firstColumn, boxHeight);
+    MoveControl(ckBin_, firstLeft, firstTop + 3 * line, firstColumn, boxHeight);
+    const int secondLeft = firstLeft + firstColumn + dpi(24);
+    const int secondRoom = std::max(0, right - dpi(kGroupPadding) - secondLeft);
+    MoveControl(cDouble_, secondLeft, firstTop, std::min(doubleWidth, secondRoom), boxHeight);
+    MoveControl(byContent_, secondLeft + doubleWidth + dpi(8), firstTop,
+                std::max(0, std::min(byContentWidth, secondRoom - doubleWidth - dpi(8))), boxHeight);
+    const int radioLeft = secondLeft + dpi(18);
+    const int radioRoom = std::max(0, (right - dpi(kGroupPadding) - radioLeft) / 2);
+    MoveControl(rName_, radioLeft, firstTop + line, radioRoom, boxHeight);
+    MoveControl(rSize_, radioLeft + radioRoom, firstTop + line, radioRoom, boxHeight);
+    MoveControl(cLnk_, secondLeft, firstTop + 2 * line, secondRoom, boxHeight);
+}
+
+int SearchPageView::ListTop() const { return FileMode() ? kFileModeListTop : kListTop; }
+
+bool SearchPageView::FileMode() const { return host_.Model().window.searchFileMode; }
 
 void SearchPageView::Show(bool visible) {
     visible_ = visible;
-    for (HWND control : {searchForLabel_, findT_, search_, clearHistory_, rootsGroup_, classesRoot_,
-                         currentUser_, localMachine_, users_, optionsGroup_, keys_, values_, data_,
-                         wholeWord_, groupSimilar_, securityGroup_, protected_, protectedHint_}) {
-        SetVisible(control, visible);
-    }
     Render();
 }
 
@@ -214,6 +348,53 @@ void SearchPageView::Render() {
                          values_, data_, wholeWord_, groupSimilar_, protected_}) {
         SetEnabled(control, !busy);
     }
+
+    const bool fileMode = window.searchFileMode;
+    for (HWND control : {searchForLabel_, findT_, search_}) SetVisible(control, visible_);
+    for (HWND control : Controls({clearHistory_, rootsGroup_, classesRoot_, currentUser_,
+                                  localMachine_, users_, optionsGroup_, keys_, values_, data_,
+                                  wholeWord_, groupSimilar_, securityGroup_, protected_,
+                                  protectedHint_})) {
+        SetVisible(control, visible_ && !fileMode);
+    }
+    for (HWND control : Controls({action_, findPathLabel_, findPath_, fileTypeLabel_, cbType_,
+                                  fileGroup_, cSize_, eSize_, lFile_, cHid_, cSys_, ckBin_,
+                                  cDouble_, byContent_, rName_, rSize_, cLnk_})) {
+        SetVisible(control, visible_ && fileMode);
+    }
+    if (!fileMode) return;
+
+    const FilePanel& panel = model.filePanel;
+    ignoreTextChange_ = true;
+    if (GetText(findPath_) != panel.FindPath) SetText(findPath_, panel.FindPath);
+    if (GetText(eSize_) != panel.eSize) SetText(eSize_, panel.eSize);
+    ignoreTextChange_ = false;
+    if (SendMessageW(cbType_, CB_GETCURSEL, 0, 0) != panel.cbType) {
+        SendMessageW(cbType_, CB_SETCURSEL, static_cast<WPARAM>(panel.cbType), 0);
+    }
+    const LRESULT comparison = panel.lFile == SizeComparison::LessThan ? 1 : 0;
+    if (SendMessageW(lFile_, CB_GETCURSEL, 0, 0) != comparison) {
+        SendMessageW(lFile_, CB_SETCURSEL, static_cast<WPARAM>(comparison), 0);
+    }
+    SetChecked(cSize_, panel.cSize);
+    SetChecked(cHid_, panel.cHid);
+    SetChecked(cSys_, panel.cSys);
+    SetChecked(ckBin_, panel.ckBin);
+    SetChecked(cDouble_, panel.cDouble);
+    SetChecked(byContent_, panel.byContent);
+    SetChecked(rName_, panel.rName);
+    SetChecked(rSize_, panel.rSize);
+    SetChecked(cLnk_, panel.cLnk);
+    for (HWND control : {findPath_, cbType_, cSize_, cHid_, cSys_, ckBin_, cDouble_}) {
+        SetEnabled(control, !busy);
+    }
+    SetEnabled(eSize_, !busy && panel.cSize);
+    SetEnabled(lFile_, !busy && panel.cSize);
+    SetEnabled(byContent_, !busy && panel.cDouble);
+    SetEnabled(rName_, !busy && panel.rEnabled);
+    SetEnabled(rSize_, !busy && panel.rEnabled);
+    SetEnabled(cLnk_, !busy && panel.cLnkEnabled);
+    SetEnabled(action_, !busy);
 }
 
 void SearchPageView::SetSearchText(const std::string& text) {
@@ -240,9 +421,53 @@ void SearchPageView::Open() {
     model.window.pageTitle = WithoutMnemonic(host_.Captions().Text(CaptionId::btFind));
 }
 
+void SearchPageView::OpenFileMode() {
+    MainWindowModel& model = host_.Model();
+    if (!model.finder) return;
+    ApplyFinderTexts();
+    model.finder->btFindFiles1Click();
+}
+
+void SearchPageView::ApplyFinderTexts() {
+    MainWindowModel& model = host_.Model();
+    if (!model.finder) return;
+    const CaptionTable& captions = host_.Captions();
+    FileFinderTexts& texts = model.finder->texts;
+    texts.findFilesButton = WithoutMnemonic(captions.Text(CaptionId::btFindFiles));
+    texts.items = captions.Text(CaptionId::msgitems);
+    texts.analyzing = captions.Text(CaptionId::txtAnalyzing);
+    texts.confirmDelete = captions.Text(CaptionId::dbConfirmDelete);
+    texts.fileDeletionCaption = captions.Text(CaptionId::dbDeleteFile);
+    texts.recycleQuestion = captions.Text(CaptionId::mstobin);
+}
+
+void SearchPageView::ReadFileOptions() {
+    FilePanel& panel = host_.Model().filePanel;
+    panel.FindPath = GetText(findPath_);
+    panel.eSize = GetText(eSize_);
+    panel.lFile = SendMessageW(lFile_, CB_GETCURSEL, 0, 0) == 1 ? SizeComparison::LessThan
+                                                                : SizeComparison::GreaterThan;
+    panel.cSize = IsChecked(cSize_);
+    panel.cHid = IsChecked(cHid_);
+    panel.cSys = IsChecked(cSys_);
+    panel.ckBin = IsChecked(ckBin_);
+    panel.byContent = IsChecked(byContent_);
+    panel.cLnk = IsChecked(cLnk_);
+}
+
 void SearchPageView::Search() {
     MainWindowModel& model = host_.Model();
     if (!model.search || !SearchButtonEnabled(model.window)) return;
+    if (FileMode()) {
+        if (!model.finder) return;
+        ApplyFinderTexts();
+        ReadFileOptions();
+        list_.ClearFilter();
+        host_.RunLong([&] { (void)model.finder->cherche1Click(); });
+        list_.RefillList();
+        host_.RenderAll();
+        return;
+    }
     const ShiftKey shift = GetKeyState(VK_SHIFT) < 0 ? ShiftKey::Held : ShiftKey::Up;
     const CaptionTable& captions = host_.Captions();
     model.search->texts.searchButton = WithoutMnemonic(captions.Text(CaptionId::btsearch));
@@ -257,7 +482,9 @@ void SearchPageView::Search() {
 }
 
 void SearchPageView::StopSearch() {
-    if (host_.Model().search) host_.Model().search->StopScan();
+    MainWindowModel& model = host_.Model();
+    if (FileMode() && model.finder) model.finder->StopScan();
+    if (!FileMode() && model.search) model.search->StopScan();
     host_.RenderAll();
 }
 
@@ -323,6 +550,48 @@ bool SearchPageView::OnCommand(int id, int code) {
             return box(page.ckRoot, groupSimilar_);
         case idCkProtected:
             model.search->ckProtectedClick(IsChecked(protected_));
+            host_.RenderAll();
+            return true;
+        case idBtAction: {
+            // The file menu under the button.
+            RECT rect{};
+            GetWindowRect(action_, &rect);
+            list_.ShowFileMenu(POINT{rect.left, rect.bottom});
+            return true;
+        }
+        case idCbType:
+            if (code == CBN_SELCHANGE && model.finder) {
+                ReadFileOptions();
+                model.finder->Changetype(static_cast<int>(SendMessageW(cbType_, CB_GETCURSEL, 0, 0)));
+                host_.RenderAll();
+            }
+            return true;
+        case idFindPath:
+        case idESize:
+            if (code == EN_CHANGE && !ignoreTextChange_) ReadFileOptions();
+            return true;
+        case idLFile:
+            if (code == CBN_SELCHANGE) ReadFileOptions();
+            return true;
+        case idCkSize:
+        case idCkHidden:
+        case idCkSystem:
+        case idCkBin:
+        case idCkByContent:
+        case idCkLnk:
+            ReadFileOptions();
+            host_.RenderAll();
+            return true;
+        case idCkDouble:
+            if (model.finder) model.finder->cDoubleClick(IsChecked(cDouble_));
+            host_.RenderAll();
+            return true;
+        case idRbSortName:
+        case idRbSortSize:
+            if (model.finder) {
+                model.finder->ChooseDuplicateOrder(id == idRbSortSize ? DuplicateOrder::BySize
+                                                                      : DuplicateOrder::ByName);
+            }
             host_.RenderAll();
             return true;
         case IDOK:

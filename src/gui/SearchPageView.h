@@ -1,7 +1,11 @@
-// The registry search page: the search text (FindT) with its history, "Search !" (cherche),
-// "Clear search history", the roots to search, what to match and how, and the group "Fix
-// registry security : " with "Search Protected Keys only". The hits fill the registry page's
-// result list, which the page shows below its options with the list's toolbar and menu.
+// The search page: the search text (FindT) with its history, "Search !" (cherche) and, for the
+// registry, "Clear search history", the roots to search, what to match and how, and the group
+// "Fix registry security : " with "Search Protected Keys only". In file mode ("Find files" on
+// the tools page) the search text holds the masks, and the registry's options give way to the
+// file finder's: the folders (FindPath), the presets (cbType), the size filter, hidden and
+// system folders, duplicates, broken shortcuts and the recycle bin, with the "Action" button
+// whose popup is the file menu. The hits fill the registry page's result list, which the page
+// shows below its options with the list's toolbar and menu.
 #pragma once
 
 #include "gui/RegistryPageView.h"
@@ -11,8 +15,11 @@ namespace kestrover::gui {
 
 class SearchPageView {
 public:
-    // How far below the page's top the result list's toolbar starts (96-DPI pixels).
+    // How far below the page's top the result list's toolbar starts (96-DPI pixels), for the
+    // registry search and in file mode.
     static constexpr int kListTop = 158;
+    static constexpr int kFileModeListTop = 176;
+    int ListTop() const;
 
     SearchPageView(ViewHost& host, RegistryPageView& list) : host_(host), list_(list) {}
 
@@ -26,10 +33,14 @@ public:
 
     // btRechClick: the page with its title; the main window shows it.
     void Open();
+    // btFindFiles1Click: the page in file mode, titled with the tools page's button.
+    void OpenFileMode();
     // cherche1Click, with the Shift key as it is at the click.
     void Search();
     // The Stop button while a search runs.
     void StopSearch();
+    // The file finder's texts from the caption table.
+    void ApplyFinderTexts();
 
     bool OnCommand(int id, int code);
 
@@ -38,6 +49,10 @@ private:
     void FillHistory();
     bool FocusInSearchText() const;
     void SetSearchText(const std::string& text);
+    bool FileMode() const;
+    // The file options' edit and choice boxes into the panel model.
+    void ReadFileOptions();
+    void LayoutFileOptions(const RECT& area);
 
     ViewHost& host_;
     RegistryPageView& list_;
@@ -59,6 +74,24 @@ private:
     HWND securityGroup_ = nullptr;
     HWND protected_ = nullptr;
     HWND protectedHint_ = nullptr;
+    // File mode.
+    HWND action_ = nullptr;  // btAction: the file menu
+    HWND findPathLabel_ = nullptr;
+    HWND findPath_ = nullptr;
+    HWND fileTypeLabel_ = nullptr;
+    HWND cbType_ = nullptr;
+    HWND fileGroup_ = nullptr;
+    HWND cSize_ = nullptr;
+    HWND eSize_ = nullptr;
+    HWND lFile_ = nullptr;
+    HWND cHid_ = nullptr;
+    HWND cSys_ = nullptr;
+    HWND ckBin_ = nullptr;
+    HWND cDouble_ = nullptr;
+    HWND byContent_ = nullptr;
+    HWND rName_ = nullptr;
+    HWND rSize_ = nullptr;
+    HWND cLnk_ = nullptr;
     RECT area_{};
     bool visible_ = false;
     // Set while the program itself changes the search box, whose notifications then describe

@@ -16,6 +16,8 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryShellLink.h"
+#include "platform/memory/MemoryProcessWindows.h"
 #include "support/MemoryPlatform.h"
 
 namespace kestrover {
@@ -163,7 +165,8 @@ TEST_F(ApplicationShellTest, LangIniValuesAndTheirDefaults) {
             ASSERT_TRUE(files.AddFile(std::string(kDataFolder) + "lang.ini", c.langIni).ok());
         }
         environment_.SetScreenSize(c.screen);
-        Platform platform{memory_, files, environment_, clock_, shell_, security_, urlCache_};
+        Platform platform{memory_, files, environment_, clock_, shell_, security_, urlCache_,
+                          shellLink_, processWindows_};
         ApplicationShell shell(platform, registry_);
         shell.FormCreate({});
         EXPECT_EQ(shell.Settings().currentLanguage, c.language);
@@ -332,7 +335,8 @@ TEST_F(ApplicationShellTest, ListsThatCouldNotBeReadAreNotOverwrittenWithNothing
     AddDataFile("regfav.ini", "Old|0|1|Software\r\n");
     testing_support::FaultyFileSystem faulty(files_);
     faulty.FailReads(ErrorCode::AccessDenied);
-    Platform platform{memory_, faulty, environment_, clock_, shell_, security_, urlCache_};
+    Platform platform{memory_, faulty, environment_, clock_, shell_, security_, urlCache_,
+                          shellLink_, processWindows_};
 
     ApplicationShell shell(platform, registry_);
     shell.FormCreate({});

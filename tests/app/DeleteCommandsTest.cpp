@@ -13,6 +13,8 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryShellLink.h"
+#include "platform/memory/MemoryProcessWindows.h"
 #include "platform/ports/ForwardingFileSystem.h"
 #include "registry/RegExportReader.h"
 #include "support/ScriptedPrompts.h"
@@ -135,7 +137,10 @@ struct Bench {
     MemoryShell shell_;
     MemorySecurity security_{memory_};
     MemoryUrlCache urlCache_;
-    Platform platform_{memory_, files_, environment_, clock_, shell_, security_, urlCache_};
+    MemoryShellLink shellLink_{files_};
+    MemoryProcessWindows processWindows_;
+    Platform platform_{memory_,   files_,    environment_, clock_,         shell_,
+                       security_, urlCache_, shellLink_,   processWindows_};
     RegistryContext registry_{memory_, {true, true}, nullptr};
     MainWindowState window_;
     ResultList results_{registry_};

@@ -16,6 +16,8 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryShellLink.h"
+#include "platform/memory/MemoryProcessWindows.h"
 #include "repair/RegistryEditor.h"
 #include "support/ScriptedPrompts.h"
 
@@ -238,7 +240,10 @@ TEST(FavoritesAcrossARunTest, ChangesReachTheFileAtClose) {
     MemoryShell shellPort;
     MemorySecurity security{memory};
     MemoryUrlCache urlCache;
-    Platform platform{memory, files, environment, clock, shellPort, security, urlCache};
+    MemoryShellLink shellLink{files};
+    MemoryProcessWindows processWindows;
+    Platform platform{memory,   files,    environment, clock,         shellPort,
+                      security, urlCache, shellLink,   processWindows};
     RegistryContext registry{memory, {true, true}, nullptr};
     ASSERT_TRUE(files
                     .AddFile(std::string(kDataFolder) + "regfav.ini",

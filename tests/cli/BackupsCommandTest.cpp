@@ -14,6 +14,8 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryShellLink.h"
+#include "platform/memory/MemoryProcessWindows.h"
 #include "registry/RegistryProvider.h"
 #include "support/ScriptedPrompts.h"
 
@@ -26,7 +28,8 @@ constexpr const char* kBackupFolder = "C:\\Kestrover\\Backup\\";
 class MemoryNativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry, files, environment, clock, shell, security, urlCache};
+        return Platform{registry, files,    environment, clock,         shell,
+                        security, urlCache, shellLink,   processWindows};
     }
 
     MemoryRegistry registry{true};
@@ -36,6 +39,8 @@ public:
     MemoryShell shell;
     MemorySecurity security{registry};
     MemoryUrlCache urlCache;
+    MemoryShellLink shellLink{files};
+    MemoryProcessWindows processWindows;
 };
 
 std::string Section(std::string_view key, std::string_view name, std::string_view text) {

@@ -13,6 +13,8 @@
 #include "platform/memory/MemoryRegistry.h"
 #include "platform/memory/MemorySecurity.h"
 #include "platform/memory/MemoryShell.h"
+#include "platform/memory/MemoryShellLink.h"
+#include "platform/memory/MemoryProcessWindows.h"
 #include "support/ScriptedPrompts.h"
 
 namespace kestrover::cli {
@@ -25,7 +27,8 @@ constexpr const char* kFavoritesPath = "C:\\Kestrover\\regfav.ini";
 class MemoryNativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry, files, environment, clock, shell, security, urlCache};
+        return Platform{registry, files,    environment, clock,         shell,
+                        security, urlCache, shellLink,   processWindows};
     }
 
     MemoryRegistry registry{true};
@@ -35,6 +38,8 @@ public:
     MemoryShell shell;
     MemorySecurity security{registry};
     MemoryUrlCache urlCache;
+    MemoryShellLink shellLink{files};
+    MemoryProcessWindows processWindows;
 };
 
 class ListCommandsTest : public ::testing::Test {

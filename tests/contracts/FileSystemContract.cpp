@@ -700,4 +700,72 @@ TEST_P(FileSystemContract, DoubledBackslashesFoldOrFail) {
     EXPECT_EQ(FoundNames(Path("*")), expected);
 }
 
+// --- Links and identities ---------------------------------------------------------------------
+
+TEST_P(FileSystemContract, FolderLinkIsListedAsItselfAndLeadsToItsTarget) {
+    ASSERT_TRUE(MakeFolder(Path("Target")));
+    ASSERT_TRUE(WriteText(Path("Target\\file.txt"), "target's"));
+    if (!Harness().MakeFolderLink(Path("Link"), Path("Target"))) {
+        GTEST_SKIP() << "no folder links on this platform";
+    }
+
+    constexpr std::uint32_t kLink = FileAttribute::Directory | FileAttribute::ReparsePoint;
+    Result<std::vector<FileEntry>> entries = Port().FindFiles(Path("*"));
+    ASSERT_TRUE(entries.ok());
+    std::optional<FileEntry> listed = FindEntry(*entries, "Link");
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->attributes & kLink, kLink);
+    EXPECT_EQ(EntryOf(Path("Link")).attributes & kLink, kLink);
+    EXPECT_EQ(FindEntry(*entries, "Target").value_or(FileEntry{}).attributes &
+                  FileAttribute::ReparsePoint,
+              0u);
+    EXPECT_TRUE(Port().DirectoryExists(Path("Link")));
+    EXPECT_EQ(FoundNames(Path("Link\\*")), Names{"file.txt"});
+    EXPECT_EQ(ReadText(Path("Link\\file.txt")), "target's");
+}
+
+TEST_P(FileSystemContract, RemovingAFolderLinkLeavesItsTarget) {
+    ASSERT_TRUE(MakeFolder(Path("Target")));
+    ASSERT_TRUE(WriteText(Path("Target\\file.txt"), "kept"));
+    if (!Harness().MakeFolderLink(Path("Link"), Path("Target"))) {
+        GTEST_SKIP() << "no folder links on this platform";
+    }
+
+    // A link to a folder is no file: DeleteFile refuses it and touches nothing.
+    EXPECT_FALSE(Port().DeleteFile(Path("Link")).ok());
+    Status removed = Port().RemoveDirectory(Path("Link"));
+    ASSERT_TRUE(removed.ok()) << removed.error().Describe();
+    EXPECT_EQ(FoundNames(Path("*")), Names{"Target"});
+    EXPECT_EQ(ReadText(Path("Target\\file.txt")), "kept");
+}
+
+TEST_P(FileSystemContract, IdentityTellsNamesOfOneFileFromTwoFiles) {
+    ASSERT_TRUE(WriteText(Path("one.txt"), "1"));
+    ASSERT_TRUE(WriteText(Path("two.txt"), "1"));
+    std::optional<FileIdentity> one = Port().GetFileIdentity(Path("one.txt"));
+    std::optional<FileIdentity> two = Port().GetFileIdentity(Path("two.txt"));
+    ASSERT_TRUE(one.has_value());
+    ASSERT_TRUE(two.has_value());
+    EXPECT_FALSE(one->SameFile(*two));
+    EXPECT_EQ(one->linkCount, 1u);
+    std::optional<FileIdentity> again = Port().GetFileIdentity(Path("ONE.TXT"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(one->SameFile(*again));
+    EXPECT_TRUE(Port().GetFileIdentity(Scratch()).has_value());
+    EXPECT_FALSE(Port().GetFileIdentity(Path("missing.txt")).has_value());
+
+    if (!Harness().MakeHardLink(Path("one.txt"), Path("other name.txt"))) {
+        GTEST_SKIP() << "no hard links on this platform";
+    }
+    std::optional<FileIdentity> other = Port().GetFileIdentity(Path("other name.txt"));
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(other->SameFile(*one));
+    EXPECT_EQ(other->linkCount, 2u);
+    EXPECT_EQ(Port().GetFileIdentity(Path("one.txt"))->linkCount, 2u);
+
+    ASSERT_TRUE(Port().DeleteFile(Path("one.txt")).ok());
+    EXPECT_EQ(ReadText(Path("other name.txt")), "1");
+    EXPECT_EQ(Port().GetFileIdentity(Path("other name.txt"))->linkCount, 1u);
+}
+
 }  // namespace kestrover::testing

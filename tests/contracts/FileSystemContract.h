@@ -26,6 +26,16 @@ public:
     // backslash ("C:\kestrover-fs-test-123"). It exists for the life of the harness and is
     // removed with everything in it afterwards, read-only files included.
     virtual std::string ScratchPath() = 0;
+
+    // Makes a junction or symbolic link at linkPath leading to the existing folder target, and
+    // a second name (hard link) for an existing file. False where the test cannot make one on
+    // this platform: the cases that need it are then skipped.
+    virtual bool MakeFolderLink(std::string_view /*linkPath*/, std::string_view /*target*/) {
+        return false;
+    }
+    virtual bool MakeHardLink(std::string_view /*existingFile*/, std::string_view /*newPath*/) {
+        return false;
+    }
 };
 
 struct FileSystemHarnessFactory {
@@ -41,6 +51,7 @@ protected:
     void TearDown() override { harness_.reset(); }
 
     FileSystemPort& Port() { return harness_->Port(); }
+    FileSystemHarness& Harness() { return *harness_; }
     std::string Scratch() { return harness_->ScratchPath(); }
     // A path below the scratch folder: Path("a\\b.txt") is "<scratch>\a\b.txt".
     std::string Path(std::string_view relative) { return Scratch() + "\\" + std::string(relative); }

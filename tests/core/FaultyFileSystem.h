@@ -24,6 +24,9 @@ public:
     std::optional<FileEntry> GetFileInfo(std::string_view path) override {
         return inner_.GetFileInfo(path);
     }
+    std::optional<FileIdentity> GetFileIdentity(std::string_view path) override {
+        return inner_.GetFileIdentity(path);
+    }
     bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
     bool DirectoryExists(std::string_view path) override { return inner_.DirectoryExists(path); }
     Status CreateDirectory(std::string_view path) override { return inner_.CreateDirectory(path); }

@@ -169,9 +169,9 @@ protected:
     std::vector<std::wstring> plantedUrls_;
 };
 
-// The page's groups hold their buttons, side by side and whole; the features that come later
-// are disabled, each with a tip over its button.
-TEST_F(PrivacyPageTest, ThePageShowsItsGroupsAndTheLaterButtonsDisabledWithTheirTips) {
+// The page's groups hold their buttons, side by side and whole; Auto-Clean, which comes later,
+// is disabled, with a tip over its button.
+TEST_F(PrivacyPageTest, ThePageShowsItsGroupsAndTheLaterButtonDisabledWithItsTip) {
     Open();
     Click(idBtPrivacy);
     EXPECT_EQ(Text(idPageTitle), "Computer cleaning");
@@ -209,7 +209,7 @@ TEST_F(PrivacyPageTest, ThePageShowsItsGroupsAndTheLaterButtonsDisabledWithTheir
             SCOPED_TRACE(caption);
             EXPECT_EQ(Text(id), caption);
             EXPECT_TRUE(Visible(id));
-            EXPECT_EQ(Enabled(id), group.group != idFilesGroup) << "the files' tools come later";
+            EXPECT_EQ(Enabled(id), id != idBtAutoClean) << "Auto-Clean comes later";
             const RECT rect = ClientRectOf(Control(id));
             EXPECT_TRUE(rect.left >= box.left && rect.right <= box.right && rect.top >= box.top &&
                         rect.bottom <= box.bottom)
@@ -231,12 +231,9 @@ TEST_F(PrivacyPageTest, ThePageShowsItsGroupsAndTheLaterButtonsDisabledWithTheir
 
     HWND tip = window_->PrivacyPage().Tooltip();
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
     const std::pair<int, const char*> tips[] = {
-        {idBtTempFiles,
-         "The cleaning of junk and temporary files comes with a later version of Kestrover."},
         {idBtAutoClean, "Auto-Clean comes with a later version of Kestrover."},
-        {idBtConf, "The settings of the cleaning rules come with a later version of Kestrover."},
     };
     for (const auto& [id, text] : tips) {
         wchar_t buffer[256]{};

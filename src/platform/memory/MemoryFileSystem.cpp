@@ -24,6 +24,9 @@ constexpr std::uint32_t kDirectoryNotEmpty = 145;
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kNotADirectory = 267;
 
+// Links followed to reach one path before it counts as a loop, as the system gives up too.
+constexpr int kMostLinksFollowed = 32;
+
 // 2026-01-01 00:00:00 UTC in FILETIME ticks.
 constexpr std::uint64_t kClockStart = 134116992000000000ULL;
 constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
@@ -47,9 +50,15 @@ Error Failure(ErrorCode code, std::uint32_t nativeCode, std::string_view action,
 
 }  // namespace
 
+// A folder or a file. Its names are the keys it is kept under in its folders: a file with hard
+// links is one node kept under several names.
 struct MemoryFileSystem::Node {
-    std::string name;
+    std::uint64_t id = 0;  // the file index of its identity
+    int names = 1;         // how many folder entries name it
     bool directory = false;
+    // A junction: the folder it leads to. It is a folder of its own with no children; paths
+    // through it continue in the target.
+    std::optional<WindowsPath> link;
     std::uint32_t attributes = 0;  // settable bits only
     std::uint64_t creationTime = 0;
     std::uint64_t lastAccessTime = 0;
@@ -58,9 +67,9 @@ struct MemoryFileSystem::Node {
     std::map<std::string, std::shared_ptr<Node>, NameLess> children;
     int openWriters = 0;
 
-    static std::shared_ptr<Node> Make(std::string name, bool directory, std::uint64_t now) {
+    static std::shared_ptr<Node> Make(std::uint64_t id, bool directory, std::uint64_t now) {
         auto node = std::make_shared<Node>();
-        node->name = std::move(name);
+        node->id = id;
         node->directory = directory;
         node->attributes = directory ? 0 : FileAttribute::Archive;
         node->creationTime = node->lastAccessTime = node->lastWriteTime = now;
@@ -84,10 +93,11 @@ struct MemoryFileSystem::Node {
                            [](const auto& child) { return child.second->InUse(); });
     }
 
-    FileEntry Entry() const {
+    FileEntry Entry(std::string_view name) const {
         FileEntry entry;
-        entry.name = name;
+        entry.name = std::string(name);
         entry.attributes = attributes | (directory ? FileAttribute::Directory : 0);
+        if (link) entry.attributes |= FileAttribute::ReparsePoint;
         if (entry.attributes == 0) entry.attributes = FileAttribute::Normal;
         entry.size = directory ? 0 : content.size();
         entry.creationTime = creationTime;
@@ -99,8 +109,8 @@ struct MemoryFileSystem::Node {
 
 class MemoryFileSystem::Writer final : public FileWriter {
 public:
-    Writer(MemoryFileSystem& fileSystem, std::shared_ptr<Node> file)
-        : fileSystem_(fileSystem), file_(std::move(file)) {
+    Writer(MemoryFileSystem& fileSystem, std::shared_ptr<Node> file, std::string path)
+        : fileSystem_(fileSystem), file_(std::move(file)), path_(std::move(path)) {
         ++file_->openWriters;
     }
     ~Writer() override { Release(); }
@@ -116,7 +126,7 @@ public:
         if (size > 0) file_->Touch(fileSystem_.Tick());
         if (budget >= 0) budget -= static_cast<std::int64_t>(size);
         if (size < bytes.size()) {
-            return Failure(ErrorCode::Io, kDiskFull, "write to", file_->name);
+            return Failure(ErrorCode::Io, kDiskFull, "write to", path_);
         }
         return {};
     }
@@ -136,6 +146,7 @@ private:
 
     MemoryFileSystem& fileSystem_;
     std::shared_ptr<Node> file_;
+    std::string path_;
 };
 
 MemoryFileSystem::MemoryFileSystem() : clock_(kClockStart) { AddDrive('C', DriveType::Fixed); }
@@ -154,7 +165,7 @@ void MemoryFileSystem::AddDrive(char letter, DriveType type) {
     if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
     Drive& drive = drives_[letter];
     drive.type = type;
-    if (!drive.root) drive.root = Node::Make({}, true, clock_);
+    if (!drive.root) drive.root = Node::Make(nextNodeId_++, true, clock_);
 }
 
 void MemoryFileSystem::RemoveDrive(char letter) {
@@ -162,17 +173,31 @@ void MemoryFileSystem::RemoveDrive(char letter) {
     drives_.erase(letter);
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::Find(const WindowsPath& path) {
+MemoryFileSystem::Node* MemoryFileSystem::Find(const WindowsPath& path, int linksFollowed) {
     auto drive = drives_.find(path.drive);
     if (drive == drives_.end()) return nullptr;
     Node* node = drive->second.root.get();
     for (const std::string& name : path.components) {
-        if (!node->directory) return nullptr;
+        node = Follow(node, linksFollowed);
+        if (!node || !node->directory) return nullptr;
         node = node->Child(name);
         if (!node) return nullptr;
     }
     if (path.trailingSeparator && !node->directory) return nullptr;
     return node;
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::Follow(Node* node, int linksFollowed) {
+    while (node && node->link) {
+        if (++linksFollowed > kMostLinksFollowed) return nullptr;
+        node = Find(*node->link, linksFollowed);
+    }
+    return node;
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::FindFolder(const WindowsPath& path) {
+    Node* node = Follow(Find(path), 0);
+    return node && node->directory ? node : nullptr;
 }
 
 Result<MemoryFileSystem::Node*> MemoryFileSystem::MakeFolders(const WindowsPath& path) {
@@ -185,7 +210,7 @@ Result<MemoryFileSystem::Node*> MemoryFileSystem::MakeFolders(const WindowsPath&
         Node* child = node->Child(name);
         if (!child) {
             std::uint64_t now = Tick();
-            auto made = Node::Make(name, true, now);
+            auto made = Node::Make(nextNodeId_++, true, now);
             child = made.get();
             node->children.emplace(name, std::move(made));
             node->Touch(now);
@@ -194,7 +219,10 @@ Result<MemoryFileSystem::Node*> MemoryFileSystem::MakeFolders(const WindowsPath&
             return Failure(ErrorCode::AlreadyExists, kAlreadyExists, "create folder",
                            path.ToString());
         }
-        node = child;
+        node = Follow(child, 0);
+        if (!node) {
+            return Failure(ErrorCode::NotFound, kPathNotFound, "create folder", path.ToString());
+        }
     }
     return node;
 }
@@ -208,6 +236,7 @@ Status MemoryFileSystem::AddFile(std::string_view path, std::string_view content
     if (!writer) return writer.error();
     // Set-up data is not subject to the injected disk limit.
     Node* file = Find(*parsed);
+    if (!file) return Failure(ErrorCode::NotFound, kPathNotFound, "add file", path);
     file->content.assign(content.begin(), content.end());
     return (*writer)->Close();
 }
@@ -235,13 +264,11 @@ Status MemoryFileSystem::SetFileTimes(std::string_view path, std::uint64_t creat
 Result<std::vector<FileEntry>> MemoryFileSystem::FindFiles(std::string_view pattern) {
     std::optional<FindPattern> parsed = ParseFindPattern(pattern);
     if (!parsed) return InvalidPath(pattern, "find");
-    Node* folder = Find(parsed->folder);
-    if (!folder || !folder->directory) {
-        return Failure(ErrorCode::NotFound, kPathNotFound, "find", pattern);
-    }
+    Node* folder = FindFolder(parsed->folder);
+    if (!folder) return Failure(ErrorCode::NotFound, kPathNotFound, "find", pattern);
     std::vector<FileEntry> entries;
     for (const auto& [name, child] : folder->children) {
-        if (MatchesFileMask(name, parsed->mask)) entries.push_back(child->Entry());
+        if (MatchesFileMask(name, parsed->mask)) entries.push_back(child->Entry(name));
     }
     return entries;
 }
@@ -250,9 +277,74 @@ std::optional<FileEntry> MemoryFileSystem::GetFileInfo(std::string_view path) {
     std::optional<WindowsPath> parsed = ParseWindowsPath(path);
     // Like a search for the one name: a root or a name followed by a separator finds nothing.
     if (!parsed || parsed->IsRoot() || parsed->trailingSeparator) return std::nullopt;
+    Node* folder = FindFolder(parsed->Parent());
+    if (!folder) return std::nullopt;
+    auto found = folder->children.find(parsed->Name());
+    if (found == folder->children.end()) return std::nullopt;
+    return found->second->Entry(found->first);
+}
+
+std::optional<FileIdentity> MemoryFileSystem::GetFileIdentity(std::string_view path) {
+    std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+    if (!parsed) return std::nullopt;
     Node* node = Find(*parsed);
     if (!node) return std::nullopt;
-    return node->Entry();
+    FileIdentity identity;
+    identity.volume = static_cast<std::uint64_t>(parsed->drive);
+    identity.index = node->id;
+    identity.linkCount = static_cast<std::uint32_t>(node->names);
+    return identity;
+}
+
+Status MemoryFileSystem::AddLink(std::string_view linkPath, std::string_view targetFolder) {
+    static constexpr std::string_view kAction = "add link";
+    std::optional<WindowsPath> link = ParseWindowsPath(linkPath);
+    if (!link || link->IsRoot()) return InvalidPath(linkPath, kAction);
+    std::optional<WindowsPath> target = ParseWindowsPath(targetFolder);
+    if (!target) return InvalidPath(targetFolder, kAction);
+    if (!FindFolder(*target)) {
+        return Failure(ErrorCode::NotFound, kPathNotFound, kAction, targetFolder);
+    }
+    Node* parent = FindFolder(link->Parent());
+    if (!parent) return Failure(ErrorCode::NotFound, kPathNotFound, kAction, linkPath);
+    if (parent->Child(link->Name())) {
+        return Failure(ErrorCode::AlreadyExists, kAlreadyExists, kAction, linkPath);
+    }
+    std::uint64_t now = Tick();
+    auto node = Node::Make(nextNodeId_++, true, now);
+    target->trailingSeparator = false;
+    node->link = *target;
+    parent->children.emplace(link->Name(), std::move(node));
+    parent->Touch(now);
+    return {};
+}
+
+Status MemoryFileSystem::AddHardLink(std::string_view existingFile, std::string_view newPath) {
+    static constexpr std::string_view kAction = "add hard link";
+    std::optional<WindowsPath> existing = ParseWindowsPath(existingFile);
+    if (!existing) return InvalidPath(existingFile, kAction);
+    std::optional<WindowsPath> added = ParseWindowsPath(newPath);
+    if (!added || added->IsRoot()) return InvalidPath(newPath, kAction);
+    Node* existingFolder = existing->IsRoot() ? nullptr : FindFolder(existing->Parent());
+    if (!existingFolder || !existingFolder->Child(existing->Name())) {
+        return Failure(ErrorCode::NotFound, kFileNotFound, kAction, existingFile);
+    }
+    std::shared_ptr<Node> shared = existingFolder->children.find(existing->Name())->second;
+    if (shared->directory) {
+        return Failure(ErrorCode::AccessDenied, kAccessDenied, kAction, existingFile);
+    }
+    if (existing->drive != added->drive) {
+        return Failure(ErrorCode::Io, kNotSameDevice, kAction, newPath);
+    }
+    Result<Node*> parent = MakeFolders(added->Parent());
+    if (!parent) return parent.error();
+    if ((*parent)->Child(added->Name())) {
+        return Failure(ErrorCode::AlreadyExists, kAlreadyExists, kAction, newPath);
+    }
+    ++shared->names;
+    (*parent)->children.emplace(added->Name(), std::move(shared));
+    (*parent)->Touch(Tick());
+    return {};
 }
 
 bool MemoryFileSystem::FileExists(std::string_view path) {
@@ -277,15 +369,13 @@ Status MemoryFileSystem::CreateDirectory(std::string_view path) {
         if (Find(*parsed)) return Failure(ErrorCode::AlreadyExists, kAlreadyExists, kAction, path);
         return Failure(ErrorCode::NotFound, kPathNotFound, kAction, path);
     }
-    Node* parent = Find(parsed->Parent());
-    if (!parent || !parent->directory) {
-        return Failure(ErrorCode::NotFound, kPathNotFound, kAction, path);
-    }
+    Node* parent = FindFolder(parsed->Parent());
+    if (!parent) return Failure(ErrorCode::NotFound, kPathNotFound, kAction, path);
     if (parent->Child(parsed->Name())) {
         return Failure(ErrorCode::AlreadyExists, kAlreadyExists, kAction, path);
     }
     std::uint64_t now = Tick();
-    parent->children.emplace(parsed->Name(), Node::Make(parsed->Name(), true, now));
+    parent->children.emplace(parsed->Name(), Node::Make(nextNodeId_++, true, now));
     parent->Touch(now);
     return {};
 }
@@ -298,11 +388,12 @@ Status MemoryFileSystem::RemoveDirectory(std::string_view path) {
     if (!node) return Failure(ErrorCode::NotFound, kFileNotFound, kAction, path);
     if (!node->directory) return Failure(ErrorCode::InvalidData, kNotADirectory, kAction, path);
     if (parsed->IsRoot()) return Failure(ErrorCode::AccessDenied, kAccessDenied, kAction, path);
+    // A link has no children of its own: removing it leaves its target alone.
     if (!node->children.empty()) {
         return Failure(ErrorCode::Io, kDirectoryNotEmpty, kAction, path);
     }
-    Node* parent = Find(parsed->Parent());
-    parent->children.erase(node->name);
+    Node* parent = FindFolder(parsed->Parent());
+    parent->children.erase(parsed->Name());
     parent->Touch(Tick());
     return {};
 }
@@ -330,14 +421,23 @@ Status MemoryFileSystem::MoveFile(std::string_view from, std::string_view to,
     if (node->directory && source->Contains(*target) && !source->SameAs(*target)) {
         return Failure(ErrorCode::InvalidData, kInvalidParameter, kAction, to);
     }
-    Node* targetFolder = Find(target->Parent());
-    if (!targetFolder || !targetFolder->directory) {
-        return Failure(ErrorCode::NotFound, kPathNotFound, kAction, to);
-    }
+    Node* targetFolder = FindFolder(target->Parent());
+    if (!targetFolder) return Failure(ErrorCode::NotFound, kPathNotFound, kAction, to);
 
-    Node* sourceFolder = Find(source->Parent());
-    std::shared_ptr<Node> moving = sourceFolder->children.find(node->name)->second;
-    Node* occupant = targetFolder->Child(target->Name());
+    Node* sourceFolder = FindFolder(source->Parent());
+    auto sourceEntry = sourceFolder->children.find(source->Name());
+    std::shared_ptr<Node> moving = sourceEntry->second;
+    auto occupantEntry = targetFolder->children.find(target->Name());
+    Node* occupant =
+        occupantEntry == targetFolder->children.end() ? nullptr : occupantEntry->second.get();
+    if (occupant == node && (targetFolder != sourceFolder || occupantEntry != sourceEntry)) {
+        // Another name of the same file: the source name goes, as a rename onto a hard link
+        // of itself leaves one name.
+        sourceFolder->children.erase(sourceEntry);
+        --node->names;
+        sourceFolder->Touch(Tick());
+        return {};
+    }
     if (occupant && occupant != node) {
         if (existing == ExistingTarget::Fail) {
             return Failure(ErrorCode::AlreadyExists, kAlreadyExists, kAction, to);
@@ -348,13 +448,13 @@ Status MemoryFileSystem::MoveFile(std::string_view from, std::string_view to,
         if (occupant->InUse()) {
             return Failure(ErrorCode::AccessDenied, kSharingViolation, kAction, to);
         }
-        targetFolder->children.erase(occupant->name);
+        --occupant->names;
+        targetFolder->children.erase(occupantEntry);
     }
 
     // A move keeps the file's own times; the folders it leaves and enters change.
-    sourceFolder->children.erase(moving->name);
-    moving->name = target->Name();
-    targetFolder->children.emplace(moving->name, moving);
+    sourceFolder->children.erase(sourceEntry);
+    targetFolder->children.emplace(target->Name(), moving);
     std::uint64_t now = Tick();
     sourceFolder->Touch(now);
     targetFolder->Touch(now);
@@ -371,8 +471,9 @@ Status MemoryFileSystem::DeleteFile(std::string_view path) {
         return Failure(ErrorCode::AccessDenied, kAccessDenied, kAction, path);
     }
     if (node->InUse()) return Failure(ErrorCode::AccessDenied, kSharingViolation, kAction, path);
-    Node* parent = Find(parsed->Parent());
-    parent->children.erase(node->name);
+    Node* parent = FindFolder(parsed->Parent());
+    parent->children.erase(parsed->Name());
+    --node->names;
     parent->Touch(Tick());
     return {};
 }
@@ -411,10 +512,8 @@ Result<std::unique_ptr<FileWriter>> MemoryFileSystem::OpenForWriting(std::string
     if (!parsed || parsed->IsRoot() || parsed->trailingSeparator) {
         return InvalidPath(path, kAction);
     }
-    Node* parent = Find(parsed->Parent());
-    if (!parent || !parent->directory) {
-        return Failure(ErrorCode::NotFound, kPathNotFound, kAction, path);
-    }
+    Node* parent = FindFolder(parsed->Parent());
+    if (!parent) return Failure(ErrorCode::NotFound, kPathNotFound, kAction, path);
     std::uint64_t now = Tick();
     std::shared_ptr<Node> file;
     auto found = parent->children.find(parsed->Name());
@@ -431,11 +530,12 @@ Result<std::unique_ptr<FileWriter>> MemoryFileSystem::OpenForWriting(std::string
         file->attributes |= FileAttribute::Archive;
         file->Touch(now);
     } else {
-        file = Node::Make(parsed->Name(), false, now);
-        parent->children.emplace(file->name, file);
+        file = Node::Make(nextNodeId_++, false, now);
+        parent->children.emplace(parsed->Name(), file);
         parent->Touch(now);
     }
-    return std::unique_ptr<FileWriter>(std::make_unique<Writer>(*this, std::move(file)));
+    return std::unique_ptr<FileWriter>(
+        std::make_unique<Writer>(*this, std::move(file), std::string(path)));
 }
 
 std::uint32_t MemoryFileSystem::LogicalDrives() {

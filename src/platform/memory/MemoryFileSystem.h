@@ -38,6 +38,14 @@ public:
     Status SetFileTimes(std::string_view path, std::uint64_t creation, std::uint64_t lastAccess,
                         std::uint64_t lastWrite);
     void SetClock(std::uint64_t fileTime) { clock_ = fileTime; }
+    // A junction at linkPath (its parent must exist, the name must not) leading to the
+    // existing folder targetFolder: listed with Directory and ReparsePoint; paths through it
+    // reach the target's content. Removing it removes the link alone.
+    Status AddLink(std::string_view linkPath, std::string_view targetFolder);
+    // A second name for an existing file (missing folders on its way are made): both names
+    // share content, size, times and identity (linkCount counts them); deleting one leaves the
+    // other.
+    Status AddHardLink(std::string_view existingFile, std::string_view newPath);
 
     // Fault injection: the next CreateFile fails with AccessDenied; writes fail with Io once
     // `bytes` more bytes have been written in total (a full disk), until cleared with -1. The
@@ -47,6 +55,7 @@ public:
 
     Result<std::vector<FileEntry>> FindFiles(std::string_view pattern) override;
     std::optional<FileEntry> GetFileInfo(std::string_view path) override;
+    std::optional<FileIdentity> GetFileIdentity(std::string_view path) override;
     bool FileExists(std::string_view path) override;
     bool DirectoryExists(std::string_view path) override;
     Status CreateDirectory(std::string_view path) override;
@@ -71,8 +80,14 @@ private:
         std::shared_ptr<Node> root;
     };
 
-    // The node a path names, or null. A path ending in a separator names folders only.
-    Node* Find(const WindowsPath& path);
+    // The node a path names, or null. A path ending in a separator names folders only. Links
+    // on the way are followed; a link the path ends in is returned itself.
+    Node* Find(const WindowsPath& path, int linksFollowed = 0);
+    // The node a link leads to (the node itself when it is no link); null when it leads
+    // nowhere or round in circles.
+    Node* Follow(Node* node, int linksFollowed);
+    // The folder a path names, through a link it ends in; null when that is no folder.
+    Node* FindFolder(const WindowsPath& path);
     // Makes sure the folder and its parents exist.
     Result<Node*> MakeFolders(const WindowsPath& path);
     Result<std::unique_ptr<FileWriter>> OpenForWriting(std::string_view path);
@@ -81,6 +96,7 @@ private:
 
     std::map<char, Drive> drives_;
     std::uint64_t clock_;
+    std::uint64_t nextNodeId_ = 1;
     bool failNextCreation_ = false;
     std::int64_t writeBudget_ = -1;
 };

@@ -21,6 +21,9 @@ inline constexpr std::uint32_t System = 0x04;
 inline constexpr std::uint32_t Directory = 0x10;
 inline constexpr std::uint32_t Archive = 0x20;
 inline constexpr std::uint32_t Normal = 0x80;
+// A junction or a symbolic link: the entry leads elsewhere. Folder walks never descend into
+// one, and deleting one removes the link itself, never what it leads to.
+inline constexpr std::uint32_t ReparsePoint = 0x400;
 }  // namespace FileAttribute
 
 enum class DriveType : std::uint32_t {
@@ -45,6 +48,18 @@ struct FileEntry {
     bool IsDirectory() const { return (attributes & FileAttribute::Directory) != 0; }
 };
 
+// What tells two names of one file apart from two files: the volume and the file's index on
+// it. Hard links of one file share it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint32_t linkCount = 1;
+
+    bool SameFile(const FileIdentity& other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+
 enum class ExistingTarget { Fail, Replace };
 
 // A file being written. Data reaches the file as it is written; Close flushes it to the disk
@@ -62,11 +77,15 @@ public:
 
     // Entries of a folder matching the mask after the last backslash ("C:\Windows\*.exe"),
     // with * and ? and without regard to case; "*" and "*.*" match everything. Never lists
-    // "." and "..". NotFound when the folder does not exist; an empty list when nothing
-    // matches.
+    // "." and "..". A junction or symbolic link is listed as itself, with ReparsePoint (and
+    // Directory when it leads to a folder). Windows may also match a mask against the 8.3
+    // short name: callers that must match the long name check it again. NotFound when the
+    // folder does not exist; an empty list when nothing matches.
     virtual Result<std::vector<FileEntry>> FindFiles(std::string_view pattern) = 0;
     // The entry of one file or folder, or nothing when the path names neither.
     virtual std::optional<FileEntry> GetFileInfo(std::string_view path) = 0;
+    // The identity of an existing file (not followed through a link), or nothing.
+    virtual std::optional<FileIdentity> GetFileIdentity(std::string_view path) = 0;
     // True for an existing file, false for a folder or nothing.
     virtual bool FileExists(std::string_view path) = 0;
     // True for an existing folder (a drive root "C:\" included).

@@ -5,8 +5,10 @@
 #include "platform/ports/ClockPort.h"
 #include "platform/ports/EnvironmentPort.h"
 #include "platform/ports/FileSystemPort.h"
+#include "platform/ports/ProcessWindowPort.h"
 #include "platform/ports/RegistryPort.h"
 #include "platform/ports/SecurityPort.h"
+#include "platform/ports/ShellLinkPort.h"
 #include "platform/ports/ShellPort.h"
 #include "platform/ports/UrlCachePort.h"
 
@@ -20,6 +22,8 @@ struct Platform {
     ShellPort& shell;
     SecurityPort& security;
     UrlCachePort& urlCache;
+    ShellLinkPort& shellLink;
+    ProcessWindowPort& processWindows;
 };
 
 }  // namespace kestrover

@@ -30,6 +30,9 @@ std::uint64_t ToFileTime(std::int64_t seconds, std::uint32_t nanoseconds) {
 
 struct HostStat {
     mode_t mode = 0;
+    // Set by LinkStatHost for a symbolic link, whose mode is then that of what it leads to
+    // (a regular file when it leads nowhere); its times are the link's own.
+    bool symbolicLink = false;
     std::uint64_t size = 0;
     std::uint64_t creationTime = 0;
     std::uint64_t lastAccessTime = 0;
@@ -59,10 +62,32 @@ std::optional<HostStat> StatHost(const std::string& path) {
     return result;
 }
 
+// lstat(): a symbolic link as itself, its kind taken from what it leads to.
+std::optional<HostStat> LinkStatHost(const std::string& path) {
+    struct statx extended {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+              &extended) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISLNK(extended.stx_mode)) return StatHost(path);
+    HostStat result;
+    std::optional<HostStat> target = StatHost(path);
+    result.mode = target && target->IsDirectory() ? S_IFDIR | 0777 : S_IFREG | 0666;
+    result.symbolicLink = true;
+    result.lastAccessTime = ToFileTime(extended.stx_atime.tv_sec, extended.stx_atime.tv_nsec);
+    result.lastWriteTime = ToFileTime(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
+    result.creationTime = (extended.stx_mask & STATX_BTIME) != 0
+                              ? ToFileTime(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec)
+                              : result.lastWriteTime;
+    return result;
+}
+
 bool HostExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+}  // namespace
 
 ErrorCode ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -89,6 +114,10 @@ ErrorCode ErrorCodeFromErrno(int error) {
             return ErrorCode::Io;
     }
 }
+
+std::string TrashFolderName() { return ".Trash-" + std::to_string(::getuid()); }
+
+namespace {
 
 std::string Describe(std::string_view action, std::string_view path) {
     return std::string(action) + " \"" + std::string(path) + "\"";
@@ -176,8 +205,10 @@ FileEntry EntryOf(std::string_view name, const HostStat& info) {
     if (info.IsReadOnly()) entry.attributes |= FileAttribute::ReadOnly;
     if (!name.empty() && name.front() == '.') entry.attributes |= FileAttribute::Hidden;
     if (info.IsRegular()) entry.attributes |= FileAttribute::Archive;
+    // A link holds no data of its own, as a Windows symbolic link shows no size.
+    if (info.symbolicLink) entry.attributes |= FileAttribute::ReparsePoint;
     if (entry.attributes == 0) entry.attributes = FileAttribute::Normal;
-    entry.size = info.IsRegular() ? info.size : 0;
+    entry.size = info.IsRegular() && !info.symbolicLink ? info.size : 0;
     entry.creationTime = info.creationTime;
     entry.lastAccessTime = info.lastAccessTime;
     entry.lastWriteTime = info.lastWriteTime;
@@ -306,6 +337,13 @@ void PosixFileSystem::UnmapDrive(char letter) {
     drives_.erase(letter);
 }
 
+std::optional<std::string> PosixFileSystem::DriveHostFolder(char letter) const {
+    if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
+    auto drive = drives_.find(letter);
+    if (drive == drives_.end()) return std::nullopt;
+    return drive->second.hostFolder.empty() ? std::string("/") : drive->second.hostFolder;
+}
+
 std::optional<PosixFileSystem::Resolved> PosixFileSystem::Resolve(
     std::string_view windowsPath) const {
     std::optional<WindowsPath> parsed = ParseWindowsPath(windowsPath);
@@ -382,19 +420,23 @@ Result<std::vector<FileEntry>> PosixFileSystem::FindFiles(std::string_view patte
 
     std::vector<FileEntry> entries;
     if (parsed->mask.empty()) return entries;
+    // The drive's trash folder belongs to the recycle bin, not to the drive's content.
+    const std::string trash = folder->path.IsRoot() ? TrashFolderName() : std::string();
     // A plain name needs no listing unless its spelling differs from the host's.
     if (!HasWildcards(parsed->mask)) {
         if (!IsValidFileName(parsed->mask)) return entries;
         std::optional<std::string> name = FindHostName(folder->host, parsed->mask);
-        if (!name) return entries;
-        std::optional<HostStat> info = StatHost(JoinHost(folder->host, *name));
+        if (!name || *name == trash) return entries;
+        std::optional<HostStat> info = LinkStatHost(JoinHost(folder->host, *name));
         if (info) entries.push_back(EntryOf(*name, *info));
         return entries;
     }
     bool listed = ForEachHostEntry(folder->host, [&](std::string_view name) {
-        if (!IsRepresentable(name) || !MatchesFileMask(name, parsed->mask)) return;
-        // Entries that vanish meanwhile, and links that lead nowhere, are left out.
-        std::optional<HostStat> info = StatHost(JoinHost(folder->host, name));
+        if (!IsRepresentable(name) || !MatchesFileMask(name, parsed->mask) || name == trash) {
+            return;
+        }
+        // Entries that vanish meanwhile are left out.
+        std::optional<HostStat> info = LinkStatHost(JoinHost(folder->host, name));
         if (info) entries.push_back(EntryOf(name, *info));
     });
     if (!listed) return ErrnoError(errno, "find", pattern);
@@ -407,9 +449,24 @@ std::optional<FileEntry> PosixFileSystem::GetFileInfo(std::string_view path) {
         resolved->path.trailingSeparator) {
         return std::nullopt;
     }
-    std::optional<HostStat> info = StatHost(resolved->host);
+    if (resolved->path.components.size() == 1 && HostName(resolved->host) == TrashFolderName()) {
+        return std::nullopt;
+    }
+    std::optional<HostStat> info = LinkStatHost(resolved->host);
     if (!info) return std::nullopt;
     return EntryOf(HostName(resolved->host), *info);
+}
+
+std::optional<FileIdentity> PosixFileSystem::GetFileIdentity(std::string_view path) {
+    std::optional<Resolved> resolved = Resolve(path);
+    if (!resolved || !resolved->exists) return std::nullopt;
+    struct stat info {};
+    if (::lstat(resolved->host.c_str(), &info) != 0) return std::nullopt;
+    FileIdentity identity;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    identity.linkCount = static_cast<std::uint32_t>(info.st_nlink);
+    return identity;
 }
 
 bool PosixFileSystem::FileExists(std::string_view path) {
@@ -440,10 +497,15 @@ Status PosixFileSystem::RemoveDirectory(std::string_view path) {
     std::optional<Resolved> resolved = Resolve(path);
     if (!resolved) return InvalidPath(kAction, path);
     if (!resolved->exists) return Failure(ErrorCode::NotFound, kAction, path);
-    std::optional<HostStat> info = StatHost(resolved->host);
+    std::optional<HostStat> info = LinkStatHost(resolved->host);
     if (!info) return ErrnoError(errno, kAction, path);
     if (!info->IsDirectory()) return Failure(ErrorCode::InvalidData, kAction, path);
     if (resolved->path.IsRoot()) return Failure(ErrorCode::AccessDenied, kAction, path);
+    // A link to a folder is removed itself, as Windows removes a junction, never its target.
+    if (info->symbolicLink) {
+        if (::unlink(resolved->host.c_str()) != 0) return ErrnoError(errno, kAction, path);
+        return {};
+    }
     if (::rmdir(resolved->host.c_str()) != 0) {
         // A folder that is not empty is refused, not a lack of rights.
         if (errno == ENOTEMPTY || errno == EEXIST) {
@@ -524,9 +586,10 @@ Status PosixFileSystem::DeleteFile(std::string_view path) {
     std::optional<Resolved> resolved = Resolve(path);
     if (!resolved) return InvalidPath(kAction, path);
     if (!resolved->exists) return Failure(ErrorCode::NotFound, kAction, path);
-    std::optional<HostStat> info = StatHost(resolved->host);
-    // Windows refuses folders and read-only files; a dangling link is removed like a file.
-    if (info && (info->IsDirectory() || info->IsReadOnly())) {
+    std::optional<HostStat> info = LinkStatHost(resolved->host);
+    // Windows refuses folders (links to folders too) and read-only files; a link to a file,
+    // or to nothing, is removed itself.
+    if (info && (info->IsDirectory() || (!info->symbolicLink && info->IsReadOnly()))) {
         return Failure(ErrorCode::AccessDenied, kAction, path);
     }
     if (::unlink(resolved->host.c_str()) != 0) return ErrnoError(errno, kAction, path);

@@ -22,6 +22,13 @@ namespace kestrover {
 // ReadOnly can be changed (through the owner's write permission), and only on files; the
 // other attributes given to SetAttributes are ignored. Host entries whose names Windows
 // could not hold (a backslash, a colon, invalid UTF-8...) are not listed.
+//
+// A symbolic link is listed as itself (lstat), as Windows lists a junction or symbolic link:
+// ReparsePoint, plus Directory when it leads to a folder (else Archive, a link leading
+// nowhere included), size 0 and the link's own times. DeleteFile removes a link to a file and
+// RemoveDirectory a link to a folder, never what it leads to; every other operation goes
+// through links. The recycle bin's folder in a drive's root (TrashFolderName, see PosixShell)
+// is never listed.
 class PosixFileSystem final : public FileSystemPort {
 public:
     // Makes the host folder the root of the drive, replacing any earlier mapping of the letter.
@@ -36,9 +43,13 @@ public:
     // "C:\Windows" when C: is /srv/c); nothing outside every mapping or for names Windows
     // could not hold. The host path need not exist. The deepest mapping wins.
     std::optional<std::string> ToWindowsPath(std::string_view hostPath) const;
+    // The host folder mapped as the drive, or nothing when the letter is not mapped.
+    std::optional<std::string> DriveHostFolder(char letter) const;
 
     Result<std::vector<FileEntry>> FindFiles(std::string_view pattern) override;
     std::optional<FileEntry> GetFileInfo(std::string_view path) override;
+    // From lstat: the host device, the inode and its link count.
+    std::optional<FileIdentity> GetFileIdentity(std::string_view path) override;
     bool FileExists(std::string_view path) override;
     bool DirectoryExists(std::string_view path) override;
     Status CreateDirectory(std::string_view path) override;
@@ -70,5 +81,12 @@ private:
 
     std::map<char, Mapping> drives_;
 };
+
+// errno as the program's ErrorCode.
+ErrorCode ErrorCodeFromErrno(int error);
+
+// The name of the freedesktop trash folder of the current user in a drive's root
+// (".Trash-1000"), where the recycle bin keeps a drive's deleted items.
+std::string TrashFolderName();
 
 }  // namespace kestrover

@@ -14,7 +14,9 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixEnvironment.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixProcessWindows.h"
 #include "platform/posix/PosixShell.h"
+#include "platform/posix/PosixShellLink.h"
 #include "registry/RegistryFile.h"
 
 namespace kestrover {
@@ -28,7 +30,8 @@ public:
     PosixFileSystem& FileSystem() { return fileSystem_; }
     PosixEnvironment& Environment() { return environment_; }
     Platform Ports() override {
-        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_, urlCache_};
+        return Platform{registry_, fileSystem_, environment_, clock_,          shell_,
+                        security_, urlCache_,   shellLink_,  processWindows_};
     }
 
     // Files named on the command line are host paths. They are reached through a file system
@@ -151,7 +154,9 @@ private:
     PosixFileSystem fileSystem_;
     PosixEnvironment environment_;
     PosixClock clock_;
-    PosixShell shell_;
+    PosixShell shell_{fileSystem_};
+    PosixShellLink shellLink_{fileSystem_};
+    PosixProcessWindows processWindows_;
     // Keys of the registry held in memory keep an owner and access list while the program
     // runs (an export file has no place for them).
     MemorySecurity security_{registry_};

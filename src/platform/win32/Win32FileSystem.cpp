@@ -234,6 +234,25 @@ std::optional<FileEntry> Win32FileSystem::GetFileInfo(std::string_view path) {
     return entry;
 }
 
+std::optional<FileIdentity> Win32FileSystem::GetFileIdentity(std::string_view path) {
+    Result<std::wstring> widePath = SystemPath(path);
+    if (!widePath) return std::nullopt;
+    // Backup semantics open folders too; the reparse flag opens a link rather than its target.
+    UniqueHandle file(::CreateFileW(widePath->c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+    if (!file) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+    FileIdentity identity;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = Combine(information.nFileIndexHigh, information.nFileIndexLow);
+    identity.linkCount = information.nNumberOfLinks;
+    return identity;
+}
+
 bool Win32FileSystem::FileExists(std::string_view path) {
     Result<std::wstring> widePath = SystemPath(path);
     if (!widePath) return false;

@@ -12,6 +12,9 @@ class Win32FileSystem final : public FileSystemPort {
 public:
     Result<std::vector<FileEntry>> FindFiles(std::string_view pattern) override;
     std::optional<FileEntry> GetFileInfo(std::string_view path) override;
+    // GetFileInformationByHandle on the entry itself (a link is opened, not followed): the
+    // volume serial number, the file index and the number of links.
+    std::optional<FileIdentity> GetFileIdentity(std::string_view path) override;
     bool FileExists(std::string_view path) override;
     bool DirectoryExists(std::string_view path) override;
     Status CreateDirectory(std::string_view path) override;

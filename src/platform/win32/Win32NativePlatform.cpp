@@ -7,9 +7,11 @@
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Environment.h"
 #include "platform/win32/Win32FileSystem.h"
+#include "platform/win32/Win32ProcessWindows.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32Security.h"
 #include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32ShellLink.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsApi.h"
 
@@ -20,7 +22,8 @@ namespace {
 class Win32NativePlatform final : public NativePlatform {
 public:
     Platform Ports() override {
-        return Platform{registry_, fileSystem_, environment_, clock_, shell_, security_, urlCache_};
+        return Platform{registry_, fileSystem_, environment_, clock_,          shell_,
+                        security_, urlCache_,   shellLink_,  processWindows_};
     }
 
     // A data folder given by name is a Windows path, made absolute against the current folder.
@@ -54,6 +57,8 @@ private:
     Win32Shell shell_;
     Win32Security security_;
     Win32UrlCache urlCache_;
+    Win32ShellLink shellLink_;
+    Win32ProcessWindows processWindows_;
 };
 
 }  // namespace

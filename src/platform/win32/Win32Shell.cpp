@@ -1,13 +1,19 @@
 // Opening the registry editor on a key: close a running editor and wait for it, write
-// "LastKey", start the editor. Showing a file in Explorer.
+// "LastKey", start the editor. Showing a file or a folder in Explorer, the properties dialog,
+// deleting to the recycle bin or for good, small icons.
 #include "platform/win32/Win32Shell.h"
 
+#include <optional>
 #include <vector>
 
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/UniqueResource.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/WindowsApi.h"
+
+#include <shellapi.h>
 
 namespace kestrover {
 
@@ -64,6 +70,102 @@ std::wstring WindowsFolder() {
 
 std::wstring DefaultEditorCommand() { return L"\"" + WindowsFolder() + L"regedit.exe\""; }
 
+Status StartProcess(std::wstring command, std::string_view what) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        return win32::LastWin32Error("start " + std::string(what));
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return {};
+}
+
+// The absolute path with backslashes, as the shell wants it (GetFullPathNameW); the path
+// itself when it cannot be made one.
+std::wstring FullPath(const std::wstring& path) {
+    DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    return full;
+}
+
+// The "\\?\" form of any absolute path, long or short, so that a walk below it never meets
+// the MAX_PATH limit however deep it goes.
+Result<std::wstring> LongFormPath(std::string_view path) {
+    Result<std::wstring> systemPath = Win32FileSystem::SystemPath(path);
+    if (!systemPath) return systemPath.error();
+    if (systemPath->starts_with(L"\\\\?\\")) return systemPath;
+    std::wstring full = FullPath(*systemPath);
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return MakeError(ErrorCode::InvalidData, "not an absolute path: " + std::string(path));
+}
+
+bool IsDotEntry(const wchar_t* name) {
+    return (name[0] == L'.' && name[1] == L'\0') ||
+           (name[0] == L'.' && name[1] == L'.' && name[2] == L'\0');
+}
+
+// Removes one item with the attributes it has. A folder that is no link is emptied first,
+// depth first; a link, to a folder or a file, is removed itself. Everything that can go goes;
+// the first failure is reported.
+Status DeleteTree(const std::wstring& path, DWORD attributes, std::string_view shown) {
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (folder && !link) {
+        std::optional<Error> firstFailure;
+        WIN32_FIND_DATAW data;
+        win32::UniqueFind find(::FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic,
+                                                  &data, FindExSearchNameMatch, nullptr,
+                                                  FIND_FIRST_EX_LARGE_FETCH));
+        if (!find) return win32::LastWin32Error("list " + std::string(shown));
+        do {
+            if (IsDotEntry(data.cFileName)) continue;
+            Status deleted = DeleteTree(path + L"\\" + data.cFileName, data.dwFileAttributes,
+                                        shown);
+            if (!deleted && !firstFailure) firstFailure = deleted.error();
+        } while (::FindNextFileW(find.get(), &data));
+        find.reset();
+        if (firstFailure) return *firstFailure;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    if (folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())) return {};
+    const DWORD error = ::GetLastError();
+    // Put back what was cleared, so that a file that stays keeps its protection.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesW(path.c_str(), attributes);
+    return win32::MakeWin32Error(error, "delete " + win32::FromWide(path) + " of " +
+                                            std::string(shown));
+}
+
+// SHFileOperationW's results: Win32 codes, and a few codes of the shell's own (DE_*).
+Error ShellOperationError(int result, std::string context) {
+    switch (result) {
+        case 0x78:  // DE_ACCESSDENIEDSRC
+        case 0x75:  // DE_OPCANCELLED
+            return MakeError(ErrorCode::AccessDenied, std::move(context),
+                             static_cast<std::uint32_t>(result));
+        case 0x7C:  // DE_INVALIDFILES
+            return MakeError(ErrorCode::NotFound, std::move(context),
+                             static_cast<std::uint32_t>(result));
+        case 0x79:  // DE_PATHTOODEEP
+        case 0x81:  // DE_FILENAMETOOLONG
+            return MakeError(ErrorCode::InvalidData, std::move(context),
+                             static_cast<std::uint32_t>(result));
+        default:
+            return win32::MakeWin32Error(static_cast<DWORD>(result), std::move(context));
+    }
+}
+
 }  // namespace
 
 Status Win32Shell::OpenRegistryEditor(std::string_view target) {
@@ -90,15 +192,8 @@ Status Win32Shell::OpenRegistryEditor(std::string_view target) {
     }
 
     std::wstring command = editorCommand_.empty() ? DefaultEditorCommand() : editorCommand_;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-        return win32::LastWin32Error("start the registry editor");
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    Status started = StartProcess(std::move(command), "the registry editor");
+    if (!started) return started;
     // The editor reads "LastKey" as it starts; a moment lets it do so before anything else can
     // change it.
     ::Sleep(kStartWaitMilliseconds);
@@ -120,18 +215,99 @@ Status Win32Shell::ExplorerSelect(std::string_view path) {
         return MakeError(ErrorCode::InvalidData, "the path cannot be passed to Explorer");
     }
     // Explorer from the Windows folder, not whichever "explorer.exe" the search path finds.
-    std::wstring command =
-        ExplorerSelectCommandLine(WindowsFolder() + L"explorer.exe", ToWide(path));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-        return win32::LastWin32Error("start Explorer");
+    return StartProcess(ExplorerSelectCommandLine(WindowsFolder() + L"explorer.exe", ToWide(path)),
+                        "Explorer");
+}
+
+std::wstring ExplorerOpenCommandLine(std::wstring_view explorer, std::wstring_view folder) {
+    std::wstring command = L"\"";
+    command.append(explorer);
+    command.append(L"\" \"");
+    command.append(folder);
+    command.append(L"\"");
+    return command;
+}
+
+Status Win32Shell::OpenFolder(std::string_view path) {
+    if (HasZeroCharacter(path) || path.find('"') != std::string_view::npos) {
+        return MakeError(ErrorCode::InvalidData, "the folder cannot be passed to Explorer");
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    Result<std::wstring> folder = Win32FileSystem::SystemPath(path);
+    if (!folder) return folder.error();
+    const DWORD attributes = ::GetFileAttributesW(folder->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return MakeError(ErrorCode::NotFound, "folder " + std::string(path));
+    }
+    // Explorer takes the folder as the user would type it, not in the "\\?\" form.
+    return StartProcess(
+        ExplorerOpenCommandLine(WindowsFolder() + L"explorer.exe", FullPath(ToWide(path))),
+        "Explorer");
+}
+
+Status Win32Shell::ShowProperties(std::string_view path) {
+    if (HasZeroCharacter(path)) {
+        return MakeError(ErrorCode::InvalidData, "path holds a zero character");
+    }
+    win32::EnsureComApartment();
+    const std::wstring wide = FullPath(ToWide(path));
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof execute;
+    execute.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
+    execute.lpVerb = L"properties";
+    execute.lpFile = wide.c_str();
+    execute.nShow = SW_SHOW;
+    if (!::ShellExecuteExW(&execute)) {
+        return win32::LastWin32Error("show the properties of " + std::string(path));
+    }
     return {};
+}
+
+Status Win32Shell::DeleteItem(std::string_view path, ShellDeletion how) {
+    Result<std::wstring> longForm = LongFormPath(path);
+    if (!longForm) return longForm.error();
+    const DWORD attributes = ::GetFileAttributesW(longForm->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return win32::LastWin32Error("delete " + std::string(path));
+    }
+    const std::wstring plain = FullPath(ToWide(path));
+    if (plain.size() == 3 && plain[1] == L':') {
+        return MakeError(ErrorCode::AccessDenied, "delete the drive root " + std::string(path));
+    }
+    if (how == ShellDeletion::Permanent) return DeleteTree(*longForm, attributes, path);
+
+    if (plain.size() >= MAX_PATH || plain.starts_with(L"\\\\?\\")) {
+        return MakeError(ErrorCode::Unsupported,
+                         "the path is too long for the recycle bin: " + std::string(path));
+    }
+    win32::EnsureComApartment();
+    // The shell takes a list of paths, each ending in a zero, the list in another.
+    std::wstring from = plain;
+    from.push_back(L'\0');
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI |
+                       FOF_NOCONFIRMMKDIR;
+    const int result = ::SHFileOperationW(&operation);
+    if (result != 0) return ShellOperationError(result, "recycle " + std::string(path));
+    if (operation.fAnyOperationsAborted ||
+        ::GetFileAttributesW(longForm->c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return MakeError(ErrorCode::AccessDenied, "the shell left " + std::string(path));
+    }
+    return {};
+}
+
+int Win32Shell::SmallIconIndex(std::string_view path, std::uint32_t attributes) {
+    if (HasZeroCharacter(path)) return 0;
+    win32::EnsureComApartment();
+    const std::wstring wide = ToWide(path);
+    SHFILEINFOW info{};
+    const DWORD_PTR list = ::SHGetFileInfoW(
+        wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, &info, sizeof info,
+        SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    if (list == 0 || info.iIcon < 0) return 0;
+    return info.iIcon;
 }
 
 }  // namespace kestrover

@@ -15,6 +15,12 @@ public:
 
     FileSystemPort& Port() override { return fileSystem_; }
     std::string ScratchPath() override { return kScratch; }
+    bool MakeFolderLink(std::string_view linkPath, std::string_view target) override {
+        return fileSystem_.AddLink(linkPath, target).ok();
+    }
+    bool MakeHardLink(std::string_view existingFile, std::string_view newPath) override {
+        return fileSystem_.AddHardLink(existingFile, newPath).ok();
+    }
 
 private:
     static constexpr const char* kScratch = "C:\\kestrover-fs-test";

@@ -292,5 +292,62 @@ TEST_F(MemoryFileSystemTest, ErrorsCarryTheWin32Codes) {
     }
 }
 
+TEST_F(MemoryFileSystemTest, LinksLeadThroughUntilTheyGoRoundInCircles) {
+    ASSERT_TRUE(fileSystem_.AddFile("C:\\Target\\file.txt", "x").ok());
+    ASSERT_TRUE(fileSystem_.AddLink("C:\\Link", "C:\\Target").ok());
+    ASSERT_TRUE(fileSystem_.AddLink("C:\\Via", "C:\\Link").ok());
+
+    // Writes through a chain of links land in the target.
+    ASSERT_TRUE(fileSystem_.CreateDirectory("C:\\Via\\Made").ok());
+    EXPECT_TRUE(fileSystem_.DirectoryExists("C:\\Target\\Made"));
+    EXPECT_TRUE(fileSystem_.GetFileIdentity("C:\\Via\\file.txt")
+                    ->SameFile(*fileSystem_.GetFileIdentity("C:\\Target\\file.txt")));
+    EXPECT_FALSE(fileSystem_.GetFileIdentity("C:\\Link")
+                     ->SameFile(*fileSystem_.GetFileIdentity("C:\\Target")));
+
+    // Set-up refuses what Windows would: a name taken, a target that is missing or a file.
+    EXPECT_EQ(fileSystem_.AddLink("C:\\Link", "C:\\Target").code(), ErrorCode::AlreadyExists);
+    EXPECT_EQ(fileSystem_.AddLink("C:\\Other", "C:\\Missing").code(), ErrorCode::NotFound);
+    EXPECT_EQ(fileSystem_.AddLink("C:\\Other", "C:\\Target\\file.txt").code(),
+              ErrorCode::NotFound);
+
+    // A -> X, then X replaced by a link to A: a circle, which finds nothing instead of
+    // running forever.
+    ASSERT_TRUE(fileSystem_.AddDirectories("C:\\X").ok());
+    ASSERT_TRUE(fileSystem_.AddLink("C:\\A", "C:\\X").ok());
+    ASSERT_TRUE(fileSystem_.AddLink("C:\\B", "C:\\A").ok());
+    ASSERT_TRUE(fileSystem_.RemoveDirectory("C:\\X").ok());
+    ASSERT_TRUE(fileSystem_.MoveFile("C:\\B", "C:\\X", ExistingTarget::Fail).ok());
+    EXPECT_EQ(fileSystem_.FindFiles("C:\\A\\*").code(), ErrorCode::NotFound);
+    EXPECT_FALSE(fileSystem_.FileExists("C:\\A\\file.txt"));
+    EXPECT_EQ(fileSystem_.CreateDirectory("C:\\A\\new").code(), ErrorCode::NotFound);
+    EXPECT_TRUE(fileSystem_.DirectoryExists("C:\\A")) << "the link itself is still there";
+}
+
+TEST_F(MemoryFileSystemTest, HardLinksShareContentAndTimes) {
+    ASSERT_TRUE(fileSystem_.AddFile("C:\\a.txt", "old").ok());
+    EXPECT_EQ(fileSystem_.AddHardLink("C:\\missing.txt", "C:\\b.txt").code(),
+              ErrorCode::NotFound);
+    ASSERT_TRUE(fileSystem_.AddHardLink("C:\\a.txt", "C:\\dir\\b.txt").ok());
+    EXPECT_EQ(fileSystem_.AddHardLink("C:\\a.txt", "C:\\dir\\b.txt").code(),
+              ErrorCode::AlreadyExists);
+    EXPECT_EQ(fileSystem_.AddHardLink("C:\\dir", "C:\\dir2").code(), ErrorCode::AccessDenied);
+
+    {
+        std::unique_ptr<FileWriter> writer = Open("C:\\dir\\b.txt");
+        ASSERT_TRUE(writer->Write(Bytes("new")).ok());
+        ASSERT_TRUE(writer->Close().ok());
+    }
+    EXPECT_EQ(Text(fileSystem_.ReadFile("C:\\a.txt")), "new");
+    EXPECT_EQ(Entry("C:\\a.txt").lastWriteTime, Entry("C:\\dir\\b.txt").lastWriteTime);
+    EXPECT_EQ(Entry("C:\\dir\\b.txt").name, "b.txt");
+
+    // A move onto another name of the same file leaves that one name.
+    ASSERT_TRUE(fileSystem_.MoveFile("C:\\a.txt", "C:\\dir\\b.txt", ExistingTarget::Replace).ok());
+    EXPECT_FALSE(fileSystem_.FileExists("C:\\a.txt"));
+    EXPECT_EQ(Text(fileSystem_.ReadFile("C:\\dir\\b.txt")), "new");
+    EXPECT_EQ(fileSystem_.GetFileIdentity("C:\\dir\\b.txt")->linkCount, 1u);
+}
+
 }  // namespace
 }  // namespace kestrover

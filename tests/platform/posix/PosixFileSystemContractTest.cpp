@@ -1,5 +1,5 @@
 // The file-system contract run against the posix file system: a temporary host folder mapped
-// as drive C:, with the scratch folder inside it.
+// as drive C:, with the scratch folder inside it; links are host symbolic and hard links.
 #include <unistd.h>
 
 #include "contracts/FileSystemContract.h"
@@ -21,6 +21,16 @@ public:
 
     FileSystemPort& Port() override { return fileSystem_; }
     std::string ScratchPath() override { return scratch_; }
+    bool MakeFolderLink(std::string_view linkPath, std::string_view target) override {
+        std::optional<std::string> link = fileSystem_.ToHostPath(linkPath);
+        std::optional<std::string> folder = fileSystem_.ToHostPath(target);
+        return link && folder && ::symlink(folder->c_str(), link->c_str()) == 0;
+    }
+    bool MakeHardLink(std::string_view existingFile, std::string_view newPath) override {
+        std::optional<std::string> existing = fileSystem_.ToHostPath(existingFile);
+        std::optional<std::string> added = fileSystem_.ToHostPath(newPath);
+        return existing && added && ::link(existing->c_str(), added->c_str()) == 0;
+    }
 
 private:
     TemporaryHostFolder host_;

@@ -187,6 +187,7 @@ TEST_F(PosixFileSystemTest, AttributesComeFromTheHost) {
     ASSERT_EQ(::mkfifo(host_.Host("pipe").c_str(), 0644), 0);
     ASSERT_EQ(::symlink("plain.txt", host_.Host("link.txt").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", host_.Host("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("Folder", host_.Host("folder link").c_str()), 0);
 
     const struct {
         const char* name;
@@ -198,11 +199,14 @@ TEST_F(PosixFileSystemTest, AttributesComeFromTheHost) {
         {"Folder", FileAttribute::Directory},
         {".git", FileAttribute::Directory | FileAttribute::Hidden},
         {"pipe", FileAttribute::Normal},
-        {"link.txt", FileAttribute::Archive},
+        // Links as themselves, of the kind of what they lead to; a link to nowhere as a file.
+        {"link.txt", FileAttribute::Archive | FileAttribute::ReparsePoint},
+        {"dangling", FileAttribute::Archive | FileAttribute::ReparsePoint},
+        {"folder link", FileAttribute::Directory | FileAttribute::ReparsePoint},
     };
     Result<std::vector<FileEntry>> entries = fileSystem_.FindFiles("C:\\*");
     ASSERT_TRUE(entries.ok());
-    EXPECT_EQ(entries->size(), std::size(cases)) << "a link to nowhere is not listed";
+    EXPECT_EQ(entries->size(), std::size(cases));
     for (const auto& test : cases) {
         auto entry = std::find_if(entries->begin(), entries->end(),
                                   [&](const FileEntry& e) { return e.name == test.name; });
