@@ -59,7 +59,7 @@ bool WriteFile(const std::string& path, const std::vector<char>& bytes) {
 }
 
 // Folders in an eight-way tree (depth about five for 10 000), files dealt out over them in
-// turn. Sizes run from 1 byte to 8 KB, so that many files share a size with others of other
+// turn. Sizes run from 1 byte to 4 KB, so that many files share a size with others of other
 // content; every copy takes the bytes of an earlier file (original or copy) under its own name.
 bool BuildTree(const Options& options, Tree& tree) {
     std::mt19937_64 random(20260105);
@@ -73,7 +73,7 @@ bool BuildTree(const Options& options, Tree& tree) {
     std::vector<std::string> written;
     written.reserve(options.files);
     std::vector<char> bytes;
-    std::uniform_int_distribution<std::size_t> sizes(1, 8192);
+    std::uniform_int_distribution<std::size_t> sizes(1, 4096);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> percent(0, 99);
     for (std::size_t i = 0; i < options.files; ++i) {

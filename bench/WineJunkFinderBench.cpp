@@ -22,6 +22,8 @@
 //   --tree PATH  where the tree is (default C:\kestrover-bench-junk)
 //   --repeat N   timed runs of each step (default 3)
 //   --remove     delete the tree at the end
+//   --profile    after the timed runs, one junk scan and one finder run more, through a file
+//                system that times its folder listings: how much of each is the listing
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include "app/PathVariables.h"
 #include "core/Unicode.h"
 #include "platform/NativePlatform.h"
+#include "platform/ports/ForwardingFileSystem.h"
 #include "privacy/FileFinder.h"
 #include "privacy/JunkCleaner.h"
 #include "registry/RegistryProvider.h"
@@ -53,6 +56,7 @@ struct Options {
     std::string tree = "C:\\kestrover-bench-junk";
     int repeat = 3;
     bool remove = false;
+    bool profile = false;
 };
 
 std::wstring Wide(std::string_view text) {
@@ -247,6 +251,40 @@ Counts Finder(Platform& ports, const std::string& tree) {
     return counts;
 }
 
+// The file system with its folder listings timed.
+class TimedListings final : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    Result<std::vector<FileEntry>> FindFiles(std::string_view pattern) override {
+        Stopwatch watch;
+        Result<std::vector<FileEntry>> entries = ForwardingFileSystem::FindFiles(pattern);
+        seconds += watch.Seconds();
+        ++calls;
+        return entries;
+    }
+    double seconds = 0;
+    std::size_t calls = 0;
+};
+
+void Profile(Platform& ports, const PathTokenValues& values, const std::string& tree) {
+    std::printf("Profile: the time spent in FindFiles\n");
+    for (int step = 0; step < 2; ++step) {
+        TimedListings listings(ports.fileSystem);
+        Platform timed{ports.registry, listings, ports.environment, ports.clock, ports.shell,
+                       ports.security, ports.urlCache, ports.shellLink, ports.processWindows};
+        Stopwatch watch;
+        if (step == 0) {
+            (void)JunkScan(timed, values, tree);
+        } else {
+            (void)Finder(timed, tree);
+        }
+        const double whole = watch.Seconds();
+        std::printf("  %-28s %8.3f s, of which FindFiles %8.3f s (%zu calls), the rest %.3f s\n",
+                    step == 0 ? "junk scan" : "file finder", whole, listings.seconds,
+                    listings.calls, whole - listings.seconds);
+    }
+}
+
 void PrintStep(const char* name, const std::vector<double>& samples, std::size_t entries) {
     const double best = *std::min_element(samples.begin(), samples.end());
     std::printf("  %-40s %8.3f s  %10.0f entries/s   (runs:", name, best,
@@ -270,10 +308,12 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options) {
             options.repeat = std::max(1, std::atoi(arguments[++i].c_str()));
         } else if (option == "--remove") {
             options.remove = true;
+        } else if (option == "--profile") {
+            options.profile = true;
         } else {
             std::fprintf(stderr,
                          "usage: kestrover_bench_wine_junk_finder.exe [--files N] [--folders N] "
-                         "[--tree C:\\PATH] [--repeat N] [--remove]\n");
+                         "[--tree C:\\PATH] [--repeat N] [--remove] [--profile]\n");
             return false;
         }
     }
@@ -348,6 +388,12 @@ int Run(const Options& options) {
     PrintStep("(b) junk scan, \"*.* -recurse\"", scans, scanned.files);
     PrintStep("(c) file finder, mask \"*\"", finds, found.files + found.folders);
     const double walk = *std::min_element(walks.begin(), walks.end());
+    // What the junk scan does before it lists anything: it asks whether each browser runs.
+    Stopwatch browserWatch;
+    for (const JunkBrowser& browser : JunkBrowsers()) (void)ports.processWindows.IsRunning(browser.process);
+    const double browserCheck = browserWatch.Seconds();
+    std::printf("  %-40s %8.3f s   (information: part of (b))\n", "the running-browser check",
+                browserCheck);
     std::printf("Ratios:\n");
     PrintRatio("junk scan / bare walk", *std::min_element(scans.begin(), scans.end()), walk, kTarget);
     PrintRatio("file finder / bare walk", *std::min_element(finds.begin(), finds.end()), walk, kTarget);
@@ -355,6 +401,7 @@ int Run(const Options& options) {
     std::printf("BENCH junk_seconds %.6f\n", *std::min_element(scans.begin(), scans.end()));
     std::printf("BENCH finder_seconds %.6f\n", *std::min_element(finds.begin(), finds.end()));
 
+    if (options.profile) Profile(ports, values, options.tree);
     if (options.remove) RemoveTree(tree);
     return complete ? 0 : 1;
 }

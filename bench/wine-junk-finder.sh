@@ -5,7 +5,7 @@
 # kept there for the next runs.
 #
 # Usage: bench/wine-junk-finder.sh [--build DIR] [--prefix DIR] [--repeat N] [--files N]
-#                                  [--folders N] [--remove]
+#                                  [--folders N] [--remove] [--profile]
 #   --build DIR   the Windows build with the benchmark (default build/windows-bench), made by
 #                   cmake --preset windows -B build/windows-bench -DKESTROVER_BUILD_BENCHMARKS=ON
 #                   cmake --build build/windows-bench --target kestrover_bench_wine_junk_finder
@@ -13,6 +13,8 @@
 #   --repeat N    timed runs of each step, interleaved; the best run counts (default 3)
 #   --files N, --folders N   the tree's size (default 100000 and 10000)
 #   --remove      delete the tree at the end
+#   --profile     then one junk scan and one finder run more, telling their folder listings'
+#                 time from the rest
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,8 +26,8 @@ while [ $# -gt 0 ]; do
     --build) build="$(cd "$2" && pwd)"; shift 2 ;;
     --prefix) prefix="$2"; shift 2 ;;
     --repeat | --files | --folders) arguments+=("$1" "$2"); shift 2 ;;
-    --remove) arguments+=("$1"); shift ;;
-    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    --remove | --profile) arguments+=("$1"); shift ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 

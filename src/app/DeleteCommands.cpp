@@ -110,6 +110,13 @@ DeleteCommands::DeleteCommands(Platform& platform, RegistryContext& registry,
       prompts_(prompts),
       backupFolder_(std::move(backupFolder)) {}
 
+// The cache index's rows name cache entries, the junk list's and the finder's name files: their
+// own commands delete them, never the registry deletion.
+bool DeleteCommands::ListNamesNoRegistryEntries() const {
+    return window_.view == ActiveView::CacheIndex || window_.view == ActiveView::JunkFiles ||
+           window_.view == ActiveView::FoundFiles;
+}
+
 bool DeleteCommands::ToolListActive() const {
     switch (window_.view) {
         case ActiveView::StartupEntries:
@@ -212,9 +219,7 @@ CommandReport DeleteCommands::MnuDelClick() {
     if (running_) return report;
     RunningFlag running(running_);
 
-    // The cache index's rows name cache entries, not registry keys: its own command deletes
-    // them.
-    if (window_.view == ActiveView::CacheIndex) return report;
+    if (ListNamesNoRegistryEntries()) return report;
     const bool tools = ToolListActive();
     if (tools) {
         if (toolList == nullptr || !toolList->HasSelection()) return report;
@@ -269,7 +274,7 @@ CommandReport DeleteCommands::MnuDelClick() {
 
 CommandReport DeleteCommands::PlanMnuDelClick() {
     CommandReport report;
-    if (running_ || ToolListActive() || window_.view == ActiveView::CacheIndex) return report;
+    if (running_ || ToolListActive() || ListNamesNoRegistryEntries()) return report;
     report.entries = SelectedEntries();
     if (report.entries.empty()) return report;
     report.ran = true;
@@ -289,7 +294,7 @@ CommandReport DeleteCommands::MnuExpClick() {
     CommandReport report;
     if (running_) return report;
     RunningFlag running(running_);
-    if (window_.view == ActiveView::CacheIndex) return report;
+    if (ListNamesNoRegistryEntries()) return report;
 
     const bool tools = ToolListActive();
     if (tools) {

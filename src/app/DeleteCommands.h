@@ -147,6 +147,7 @@ public:
     ToolListCommands* toolList = nullptr;
 
 private:
+    bool ListNamesNoRegistryEntries() const;
     bool ToolListActive() const;
     bool BackupMade() const;
     std::vector<EntryReport> SelectedEntries() const;  // list order

@@ -55,14 +55,14 @@ std::string RulesDialog::PathOf(std::string_view fileName) const {
 }
 
 Wow64Redirection RulesDialog::Redirection() const {
-    return platform_.environment.IsWow64Redirected() ? Wow64Redirection::On
-                                                     : Wow64Redirection::Off;
+    return platform_.environment.IsWow64Redirected() ? Wow64Redirection::On : Wow64Redirection::Off;
 }
 
 void RulesDialog::LoadEditor(std::string_view path, std::string& text, EditedFile& file) {
     file = EditedFile{};
     text.clear();
-    Result<TextFile> read = ReadTextFile(platform_.fileSystem, path, platform_.environment.AnsiCodePage());
+    Result<TextFile> read =
+        ReadTextFile(platform_.fileSystem, path, platform_.environment.AnsiCodePage());
     if (!read) {
         file.unreadable = read.code() != ErrorCode::NotFound;
         return;
@@ -257,9 +257,9 @@ Status RulesDialog::SaveEditor(std::string_view path, const std::string& text,
     // Only a file that is there is written: the editors never create one.
     if (!platform_.fileSystem.FileExists(path)) return {};
     if (file.unreadable) {
-        return MakeError(ErrorCode::AccessDenied,
-                         "not writing " + std::string(path) + ": it could not be read when the "
-                                                               "dialog opened");
+        return MakeError(ErrorCode::AccessDenied, "not writing " + std::string(path) +
+                                                      ": it could not be read when the "
+                                                      "dialog opened");
     }
     const TextCodec& ansi = platform_.environment.AnsiCodePage();
     std::vector<std::string> lines = EditorTextLines(text);

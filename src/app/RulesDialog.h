@@ -35,31 +35,31 @@ struct RulesDialogTexts {
     std::string nameLabel = "Name :";
     std::string commentLabel = "Comment :";
     std::string pathLabel = "Path :";
-    std::string add = "Add";                  // btexadd: btAdd
-    std::string modify = "Modify";            // btexmod: btMod
-    std::string remove = "Delete";            // btexdel: btDel, and the question it asks
-    std::string autoselect = "Autoselect";    // btautosel
+    std::string add = "Add";                       // btexadd: btAdd
+    std::string modify = "Modify";                 // btexmod: btMod
+    std::string remove = "Delete";                 // btexdel: btDel, and the question it asks
+    std::string autoselect = "Autoselect";         // btautosel
     std::string openDirectory = "Open Directory";  // the tree's popup menu
     std::string popupDelete = "Delete";
-    std::string close = "Close";              // btClose
+    std::string close = "Close";  // btClose
     std::string confirmation = "Confirmation";
     // The auto-clean tab's controls.
-    std::string registry = "Registry cleaner";              // ckReg: btClean
-    std::string passes = "Passes";                          // beside nbp
-    std::string activeX = "ActiveX";                        // ckActive
-    std::string selectAll = "Select All";                   // rball: btSelectAll
-    std::string selectGreen = "Select all Green";           // rbgreen: btSelectGreen
-    std::string index = "Internet cache (index.dat)";       // ckDat: mnindexdat
-    std::string execute = "Execute";                        // ckExec: mnexecute
-    std::string networkDrives = "Map a network drive";      // ckMap: mnmapdrive
-    std::string findFiles = "Find files/computers";         // ckFind: mnfindfiles
+    std::string registry = "Registry cleaner";                // ckReg: btClean
+    std::string passes = "Passes";                            // beside nbp
+    std::string activeX = "ActiveX";                          // ckActive
+    std::string selectAll = "Select All";                     // rball: btSelectAll
+    std::string selectGreen = "Select all Green";             // rbgreen: btSelectGreen
+    std::string index = "Internet cache (index.dat)";         // ckDat: mnindexdat
+    std::string execute = "Execute";                          // ckExec: mnexecute
+    std::string networkDrives = "Map a network drive";        // ckMap: mnmapdrive
+    std::string findFiles = "Find files/computers";           // ckFind: mnfindfiles
     std::string compatibility = "Application Compatibility";  // ckCompat: mncompat
-    std::string urls = "Internet Explorer URLs";            // ckURL: mnurl
-    std::string openFiles = "Open files";                   // ckFiles: mnopenfiles
-    std::string junk = "Temporary files";                   // ckjunk: mnTempFiles
-    std::string toRecycleBin = "Send to recycle bin";       // cbin
-    std::string startMenu = "Old Start-menu items";         // ckStart: mnstartmenu
-    std::string streams = "Explorer streams";               // ckStream: mnstream
+    std::string urls = "Internet Explorer URLs";              // ckURL: mnurl
+    std::string openFiles = "Open files";                     // ckFiles: mnopenfiles
+    std::string junk = "Temporary files";                     // ckjunk: mnTempFiles
+    std::string toRecycleBin = "Send to recycle bin";         // cbin
+    std::string startMenu = "Old Start-menu items";           // ckStart: mnstartmenu
+    std::string streams = "Explorer streams";                 // ckStream: mnstream
 };
 
 enum class RulesTab { Rules, AutoClean, RecentFiles, Cookies };

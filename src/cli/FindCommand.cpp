@@ -318,14 +318,18 @@ int RunFind(Platform& platform, const FindCommandOptions& options, Prompts& prom
         for (const FoundFile& file : found) entries.push_back(FoundJson(platform.clock, file));
         PrintJson(entries, out);
     } else {
-        std::size_t group = 0;
-        for (const FoundFile& file : found) {
-            if (file.duplicateGroup != 0 && file.duplicateGroup != group) {
-                group = file.duplicateGroup;
-                const auto members = std::count_if(found.begin(), found.end(), [&](const FoundFile& other) {
-                    return other.duplicateGroup == group;
-                });
-                out << "Group " << group << " (" << members << " files, "
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const FoundFile& file = found[i];
+            // The files of a group come one after the other.
+            const bool firstOfGroup =
+                file.duplicateGroup != 0 && (i == 0 || found[i - 1].duplicateGroup != file.duplicateGroup);
+            if (firstOfGroup) {
+                std::size_t members = 1;
+                while (i + members < found.size() &&
+                       found[i + members].duplicateGroup == file.duplicateGroup) {
+                    ++members;
+                }
+                out << "Group " << file.duplicateGroup << " (" << members << " files, "
                     << FormatSize(static_cast<std::int64_t>(file.entry.size)) << " each)\n";
             }
             PrintFound(platform.clock, file, file.duplicateGroup != 0 ? "  " : "", out);

@@ -168,8 +168,8 @@ int AutoselectJunkRulesIn(Platform& platform, std::string_view dataFolder, std::
     return 0;
 }
 
-int ListJunkRules(NativePlatform& native, const std::string& dataDir, bool json,
-                  std::ostream& out, std::ostream& err) {
+int ListJunkRules(NativePlatform& native, const std::string& dataDir, bool json, std::ostream& out,
+                  std::ostream& err) {
     Result<std::string> dataFolder = OpenDataFolder(native, dataDir);
     if (!dataFolder) {
         err << "kestrover-cli: " << dataFolder.error().Describe() << "\n";

@@ -15,8 +15,8 @@ namespace kestrover::cli {
 // whether that folder exists, whether the rule recurses, and why the cleaner refuses it or runs
 // it other than written. 0 (also without a rule file); 1 when the rule file cannot be read; 2
 // when the data folder does not exist.
-int ListJunkRules(NativePlatform& native, const std::string& dataDir, bool json,
-                  std::ostream& out, std::ostream& err);
+int ListJunkRules(NativePlatform& native, const std::string& dataDir, bool json, std::ostream& out,
+                  std::ostream& err);
 // junk autoselect: switches each rule on or off as the dialog's Autoselect does, writes
 // "junkfiles.ini" back and prints what it switched on and off. 0; 1 when there is no
 // "junkfiles.ini" or it could not be written; 2 when the data folder does not exist.

@@ -252,37 +252,37 @@ void RulesDialogView::CreatePages() {
                    TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
                2, 96, 390, 150, idRulesTree);
 
-    // The auto-clean choice: the registry passes, the history lists, the Explorer traces and
-    // the junk files, each in its group.
+    // The auto-clean choice in two columns: the registry passes over the junk files, the
+    // history lists over the Explorer traces, each in its group.
     DialogTemplate autoClean(pageStyle, kWidth, kHeight, L"MS Shell Dlg", 8);
-    autoClean.Item(kButtonAtom, BS_GROUPBOX, 2, 4, 128, 104, idAutoRegistryGroup);
-    autoClean.Item(kButtonAtom, box | WS_GROUP, 10, 18, 116, 10, idCkAutoRegistry);
-    autoClean.Item(kStaticAtom, label, 22, 36, 52, 8, idAutoPassesLabel);
-    autoClean.Item(kEditAtom, edit | ES_NUMBER, 76, 34, 30, 12, idAutoPasses);
+    autoClean.Item(kButtonAtom, BS_GROUPBOX, 2, 4, 192, 104, idAutoRegistryGroup);
+    autoClean.Item(kButtonAtom, box | WS_GROUP, 10, 18, 180, 10, idCkAutoRegistry);
+    autoClean.Item(kStaticAtom, label, 22, 36, 60, 8, idAutoPassesLabel);
+    autoClean.Item(kEditAtom, edit | ES_NUMBER, 84, 34, 30, 12, idAutoPasses);
     autoClean.Item(UPDOWN_CLASSW,
                    UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS |
                        UDS_NOTHOUSANDS,
-                   106, 34, 10, 12, idAutoPassesSpin);
-    autoClean.Item(kButtonAtom, box, 22, 52, 104, 10, idCkAutoActiveX);
-    autoClean.Item(kButtonAtom, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 22, 70, 104, 10,
+                   114, 34, 10, 12, idAutoPassesSpin);
+    autoClean.Item(kButtonAtom, box, 22, 52, 168, 10, idCkAutoActiveX);
+    autoClean.Item(kButtonAtom, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 22, 70, 168, 10,
                    idRbAutoSelectAll);
-    autoClean.Item(kButtonAtom, BS_AUTORADIOBUTTON, 22, 84, 104, 10, idRbAutoSelectGreen);
-    autoClean.Item(kButtonAtom, BS_GROUPBOX, 134, 4, 128, 104, idAutoHistoryGroup);
+    autoClean.Item(kButtonAtom, BS_AUTORADIOBUTTON, 22, 84, 168, 10, idRbAutoSelectGreen);
+    autoClean.Item(kButtonAtom, BS_GROUPBOX, 2, 114, 192, 44, idAutoFilesGroup);
+    autoClean.Item(kButtonAtom, box | WS_GROUP, 10, 128, 180, 10, idCkAutoJunk);
+    autoClean.Item(kButtonAtom, box, 22, 142, 168, 10, idCkAutoToBin);
+    autoClean.Item(kButtonAtom, BS_GROUPBOX, 200, 4, 192, 104, idAutoHistoryGroup);
     const int historyBoxes[] = {idCkAutoExecute, idCkAutoMap, idCkAutoFind,
                                 idCkAutoFiles,   idCkAutoUrl, idCkAutoCompat};
     for (std::size_t index = 0; index < std::size(historyBoxes); ++index) {
-        autoClean.Item(kButtonAtom, box | (index == 0 ? WS_GROUP : 0), 142,
-                       static_cast<short>(18 + 14 * index), 116, 10, historyBoxes[index]);
+        autoClean.Item(kButtonAtom, box | (index == 0 ? WS_GROUP : 0), 208,
+                       static_cast<short>(18 + 14 * index), 180, 10, historyBoxes[index]);
     }
-    autoClean.Item(kButtonAtom, BS_GROUPBOX, 266, 4, 126, 58, idAutoTracesGroup);
+    autoClean.Item(kButtonAtom, BS_GROUPBOX, 200, 114, 192, 58, idAutoTracesGroup);
     const int traceBoxes[] = {idCkAutoStream, idCkAutoStart, idCkAutoIndex};
     for (std::size_t index = 0; index < std::size(traceBoxes); ++index) {
-        autoClean.Item(kButtonAtom, box | (index == 0 ? WS_GROUP : 0), 274,
-                       static_cast<short>(18 + 14 * index), 114, 10, traceBoxes[index]);
+        autoClean.Item(kButtonAtom, box | (index == 0 ? WS_GROUP : 0), 208,
+                       static_cast<short>(128 + 14 * index), 180, 10, traceBoxes[index]);
     }
-    autoClean.Item(kButtonAtom, BS_GROUPBOX, 266, 66, 126, 42, idAutoFilesGroup);
-    autoClean.Item(kButtonAtom, box | WS_GROUP, 274, 78, 114, 10, idCkAutoJunk);
-    autoClean.Item(kButtonAtom, box, 284, 92, 104, 10, idCkAutoToBin);
 
     // The recent-files and cookies files as text.
     const DWORD editor = WS_BORDER | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |

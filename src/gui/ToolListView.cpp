@@ -77,12 +77,13 @@ void ToolListView::ApplyFonts() { SetFont(list_, host_.Resources().Normal()); }
 
 void ToolListView::Move(int x, int y, int width, int height) {
     MoveControl(list_, x, y, width, height);
-    if (columnsSized_ || width <= 0) return;
-    // The first time the list has a width, its columns share it.
+    // The columns share the list's width until the user sizes one himself.
+    if (columnsSizedByUser_ || width <= 0) return;
     RECT client{};
     GetClientRect(list_, &client);
     const int room = std::max(0, static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL));
-    if (room <= 0) return;
+    if (room <= 0 || room == sharedWidth_) return;
+    sharedWidth_ = room;
     const Dpi dpi = host_.Resources().dpi;
     HDC dc = GetDC(list_);
     HGDIOBJ old = SelectObject(dc, host_.Resources().Normal());
@@ -97,7 +98,6 @@ void ToolListView::Move(int x, int y, int width, int height) {
     for (std::size_t column = 0; column < kToolColumnCount; ++column) {
         SendMessageW(list_, LVM_SETCOLUMNWIDTH, column, widths[column]);
     }
-    columnsSized_ = true;
 }
 
 void ToolListView::Show(bool visible) { SetVisible(list_, visible); }
@@ -212,6 +212,15 @@ void ToolListView::OpenFocusedInExplorer() {
 }
 
 bool ToolListView::OnNotify(const NMHDR& header, LRESULT& result) {
+    if (header.hwndFrom != nullptr &&
+        header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0))) {
+        // The list hands on its header's notifications: a column the user sized keeps its width.
+        if (header.code == HDN_ENDTRACKW || header.code == HDN_ENDTRACKA ||
+            header.code == HDN_DIVIDERDBLCLICKW || header.code == HDN_DIVIDERDBLCLICKA) {
+            columnsSizedByUser_ = true;
+        }
+        return false;
+    }
     if (header.hwndFrom != list_) return false;
     MainWindowModel& model = host_.Model();
     const ToolList& tools = model.tools;

@@ -60,7 +60,8 @@ private:
     ViewHost& host_;
     HWND list_ = nullptr;
     std::array<std::string, kToolColumnCount> shownColumns_;
-    bool columnsSized_ = false;
+    bool columnsSizedByUser_ = false;
+    int sharedWidth_ = 0;  // the width the columns were last shared out of
     bool sorted_ = false;   // a column was clicked: its header shows the direction
     bool syncing_ = false;  // the view itself changes the selection: no notification counts
 };

@@ -18,18 +18,12 @@ struct FlagKey {
 };
 
 constexpr FlagKey kFlagsAfterPassCount[] = {
-    {"active", &AutoCleanSettings::activeX},
-    {"select", &AutoCleanSettings::selectAll},
-    {"Index", &AutoCleanSettings::index},
-    {"Exec", &AutoCleanSettings::execute},
-    {"Map", &AutoCleanSettings::networkDrives},
-    {"Find", &AutoCleanSettings::findFiles},
-    {"Compat", &AutoCleanSettings::compatibility},
-    {"URL", &AutoCleanSettings::urls},
-    {"Files", &AutoCleanSettings::openFiles},
-    {"Junk", &AutoCleanSettings::junk},
-    {"NotToBin", &AutoCleanSettings::notToBin},
-    {"Start", &AutoCleanSettings::startMenu},
+    {"active", &AutoCleanSettings::activeX},       {"select", &AutoCleanSettings::selectAll},
+    {"Index", &AutoCleanSettings::index},          {"Exec", &AutoCleanSettings::execute},
+    {"Map", &AutoCleanSettings::networkDrives},    {"Find", &AutoCleanSettings::findFiles},
+    {"Compat", &AutoCleanSettings::compatibility}, {"URL", &AutoCleanSettings::urls},
+    {"Files", &AutoCleanSettings::openFiles},      {"Junk", &AutoCleanSettings::junk},
+    {"NotToBin", &AutoCleanSettings::notToBin},    {"Start", &AutoCleanSettings::startMenu},
     {"Stream", &AutoCleanSettings::streams},
 };
 

@@ -18,9 +18,7 @@ namespace {
 
 constexpr std::string_view kDefaultFolder = "C:";
 constexpr std::size_t kGroupDigits = 6;
-// The duplicate analysis keeps the bytes of files of one size in memory, for one comparison
-// read, while they take up to this much together.
-constexpr std::uint64_t kKeptRunSize = 64ull * 1024 * 1024;
+
 
 // Case-insensitive order of names, bytes deciding ties, without building lower-cased copies.
 bool NameBefore(std::string_view a, std::string_view b) {
@@ -533,28 +531,38 @@ void FileFinder::AnalyzeDuplicates() {
     }
 }
 
+void FileFinder::KeepOneNamePerFile(std::vector<Candidate*>& group) {
+    // Two names of one file (hard links) hold equal bytes, so they meet in one group; the first
+    // name by path stands for the file. Only the files of a group are asked for their identity.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> identities;
+    std::vector<Candidate*> kept;
+    for (Candidate* candidate : group) {
+        std::optional<FileIdentity> identity =
+            platform_.fileSystem.GetFileIdentity(candidate->file.path);
+        if (identity && !identities.insert({identity->volume, identity->index}).second) continue;
+        kept.push_back(candidate);
+    }
+    group.swap(kept);
+}
+
 void FileFinder::GroupByContent(std::vector<Candidate*>& same,
                                 std::vector<std::vector<Candidate*>>& groups) {
     FileSystemPort& fileSystem = platform_.fileSystem;
-    // Two names of one file (hard links, or one file reached twice) are one file: the first
-    // name by path stands for it.
+    // One file reached twice (two folders of the search holding it) is one file.
     std::vector<Candidate*> distinct;
     std::unordered_set<std::string> paths;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> identities;
     for (Candidate* candidate : same) {
-        if (!paths.insert(candidate->lowerPath).second) continue;
-        std::optional<FileIdentity> identity = fileSystem.GetFileIdentity(candidate->file.path);
-        if (identity && !identities.insert({identity->volume, identity->index}).second) continue;
-        distinct.push_back(candidate);
+        if (paths.insert(candidate->lowerPath).second) distinct.push_back(candidate);
     }
     if (distinct.size() < 2) return;
 
-    // Files that fit in memory together are read once; larger ones are hashed first and read
-    // again for the comparison. Two files are compared at once, more are first told apart by
-    // a hash of their bytes; files are only ever called equal when every byte is.
+    // Files that fit in memory together are read once and sorted by their bytes, so that equal
+    // files meet. Larger ones are compared as they are read again: two at once, more after a
+    // hash of their bytes has told most of them apart. Files are only ever called equal when
+    // every byte is.
     const std::uint64_t size = distinct.front()->file.entry.size;
-    const bool keep = size <= kKeptRunSize / distinct.size();
-    const bool hash = distinct.size() > 2;
+    const bool keep = size <= comparisonMemory_ / distinct.size();
+    const bool hash = !keep && distinct.size() > 2;
     struct Member {
         Candidate* candidate;
         std::vector<std::uint8_t> content;  // while kept
@@ -579,14 +587,29 @@ void FileFinder::GroupByContent(std::vector<Candidate*>& same,
         if (hash) candidate->hash = ContentHash(content->data(), content->size());
         members.push_back({candidate, keep ? std::move(content.value()) : std::vector<std::uint8_t>()});
     }
+
+    if (keep) {
+        std::sort(members.begin(), members.end(),
+                  [](const Member& a, const Member& b) { return a.content < b.content; });
+        for (std::size_t first = 0; first < members.size();) {
+            std::size_t last = first + 1;
+            while (last < members.size() && members[last].content == members[first].content) ++last;
+            if (last - first >= 2) {
+                std::vector<Candidate*> group;
+                for (std::size_t i = first; i < last; ++i) group.push_back(members[i].candidate);
+                KeepOneNamePerFile(group);
+                if (group.size() >= 2) groups.push_back(std::move(group));
+            }
+            first = last;
+        }
+        return;
+    }
+
     std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
         return a.candidate->hash < b.candidate->hash;
     });
-
     std::vector<Member*> remaining;
     std::vector<Member*> unequal;
-    std::vector<std::uint8_t> reference;
-    std::vector<std::uint8_t> other;
     for (std::size_t first = 0; first < members.size();) {
         std::size_t last = first + 1;
         while (last < members.size() &&
@@ -599,31 +622,26 @@ void FileFinder::GroupByContent(std::vector<Candidate*>& same,
         while (remaining.size() >= 2) {
             Pump();
             if (Stopped()) return;
-            if (!keep) {
-                Result<std::vector<std::uint8_t>> loaded = read(remaining.front()->candidate);
-                if (!loaded) {
-                    remaining.erase(remaining.begin());
-                    continue;
-                }
-                reference = std::move(loaded.value());
+            Result<std::vector<std::uint8_t>> loaded = read(remaining.front()->candidate);
+            if (!loaded) {
+                remaining.erase(remaining.begin());
+                continue;
             }
-            const std::vector<std::uint8_t>& bytes = keep ? remaining.front()->content : reference;
+            const std::vector<std::uint8_t> reference = std::move(loaded.value());
             std::vector<Candidate*> group{remaining.front()->candidate};
             unequal.clear();
             for (std::size_t i = 1; i < remaining.size(); ++i) {
-                if (!keep) {
-                    Pump();
-                    if (Stopped()) return;
-                    Result<std::vector<std::uint8_t>> loaded = read(remaining[i]->candidate);
-                    if (!loaded) continue;
-                    other = std::move(loaded.value());
-                }
-                if ((keep ? remaining[i]->content : other) == bytes) {
+                Pump();
+                if (Stopped()) return;
+                Result<std::vector<std::uint8_t>> other = read(remaining[i]->candidate);
+                if (!other) continue;
+                if (*other == reference) {
                     group.push_back(remaining[i]->candidate);
                 } else {
                     unequal.push_back(remaining[i]);
                 }
             }
+            KeepOneNamePerFile(group);
             if (group.size() >= 2) groups.push_back(std::move(group));
             remaining.swap(unequal);
         }

@@ -153,6 +153,11 @@ public:
     // are never duplicates, and two names of one file (hard links) count as one.
     FileFinderReport Run(const FileFinderOptions& options);
 
+    // How many bytes of files of one size the duplicate analysis may hold in memory, so that
+    // each is read once (64 MB by default); larger sets are hashed first and read again to be
+    // compared.
+    void SetComparisonMemory(std::uint64_t bytes) { comparisonMemory_ = bytes; }
+
     // The stop button; safe to call from another thread. The search ends before its next
     // entry; what was found stays.
     void Stop() { stopRequested_.store(true); }
@@ -172,11 +177,14 @@ private:
     void AnalyzeDuplicates();
     // Splits files of one size (and name) into groups of equal content.
     void GroupByContent(std::vector<Candidate*>& same, std::vector<std::vector<Candidate*>>& groups);
+    // Drops the second and later names of one file (hard links) from a group of equal files.
+    void KeepOneNamePerFile(std::vector<Candidate*>& group);
     void Emit(FoundFile& file);
 
     Platform& platform_;
     FileFinderCallbacks callbacks_;
     std::atomic<bool> stopRequested_{false};
+    std::uint64_t comparisonMemory_ = 64ull * 1024 * 1024;
 
     // One run's state.
     const FileFinderOptions* options_ = nullptr;

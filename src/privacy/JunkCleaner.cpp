@@ -42,6 +42,12 @@ bool IsRuleOrHeader(std::string_view line) {
 
 bool IsBlank(std::string_view line) { return TrimView(line).empty(); }
 
+// A header's group text: the line without its mark; one without a colon keeps the mark.
+std::string GroupText(std::string_view header) {
+    header = TrimView(header);
+    return std::string(header.find(':') == std::string_view::npos ? header : header.substr(1));
+}
+
 // A folder the search found: its entries, and how far the walk through its subfolders got.
 struct Frame {
     std::string folder;
@@ -118,22 +124,24 @@ JunkScanReport JunkScanner::ScanLines(const std::vector<std::string>& lines) {
     CheckBrowsers(report, skippedBrowsers);
 
     std::vector<std::string_view> kept;
+    std::string group;
     for (const std::string& line : lines) {
         if (IsRuleOrHeader(line)) {
             kept.emplace_back(line);
+            if (line.front() == '!') group = GroupText(line);
             continue;
         }
         // A line that holds something and is not switched off was meant as a rule.
         if (!IsBlank(line) && TrimView(line).front() != '#') {
             report.skippedRules.push_back(
-                {ReportedLine(line), {}, "relative folder: no variable or drive"});
+                {ReportedLine(line), group, "relative folder: no variable or drive"});
         }
     }
 
     if (callbacks_.setProgressMaximum) {
         callbacks_.setProgressMaximum(static_cast<std::int64_t>(kept.size()) - 1);
     }
-    std::string group;
+    group.clear();
     for (std::size_t index = 0; index < kept.size(); ++index) {
         const std::string_view line = kept[index];
         if (IsBlank(line) || line.front() == '#') continue;
@@ -141,12 +149,7 @@ JunkScanReport JunkScanner::ScanLines(const std::vector<std::string>& lines) {
             report.stopped = true;
             break;
         }
-        if (line.front() == '!') {
-            // A header's text without the mark; one without a colon keeps it.
-            const std::string_view header = TrimView(line);
-            group = std::string(header.find(':') == std::string_view::npos ? header
-                                                                          : header.substr(1));
-        }
+        if (line.front() == '!') group = GroupText(line);
         if (callbacks_.showStatus) callbacks_.showStatus(group);
         if (callbacks_.setProgressPosition) {
             callbacks_.setProgressPosition(static_cast<std::int64_t>(index));

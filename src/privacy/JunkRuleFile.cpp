@@ -24,7 +24,8 @@ bool IsAbsoluteFolder(std::string_view folder) {
 
 bool LessNoCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
+        return static_cast<unsigned char>(AsciiLower(x)) <
+               static_cast<unsigned char>(AsciiLower(y));
     });
 }
 
@@ -240,10 +241,9 @@ bool JunkRuleTree::Remove(const JunkNodeRef& node) {
 }
 
 void JunkRuleTree::SortGroups() {
-    std::stable_sort(groups_.begin(), groups_.end(),
-                     [](const JunkRuleGroup& a, const JunkRuleGroup& b) {
-                         return LessNoCase(a.text, b.text);
-                     });
+    std::stable_sort(
+        groups_.begin(), groups_.end(),
+        [](const JunkRuleGroup& a, const JunkRuleGroup& b) { return LessNoCase(a.text, b.text); });
 }
 
 std::vector<AutoselectDecision> JunkRuleTree::Autoselect(FileSystemPort& fileSystem,

@@ -110,7 +110,8 @@ protected:
 };
 
 TEST_F(RulesDialogTest, OpensWithTheFilesAndTheFirstVariable) {
-    AddDataFile(kJunkFiles, "!Zed : z\r\n%windir%\\Temp\\*.*\r\n!Browser\r\n#%appdata%\\B\\*.*\r\n");
+    AddDataFile(kJunkFiles,
+                "!Zed : z\r\n%windir%\\Temp\\*.*\r\n!Browser\r\n#%appdata%\\B\\*.*\r\n");
     AddDataFile(kRecentFiles, "Microsoft\\Paint\r\n# note\r\n");
     AddDataFile(kCookies, "example.com\r\n");
     AddDataFile(kAutoClean, "Registry=1\r\nnbpass=2\r\nJunk=1\r\n");
@@ -228,7 +229,8 @@ TEST_F(RulesDialogTest, PathColourAndTheAddButton) {
         dialog_.tn = c.name;
         dialog_.tp = c.path;
         EXPECT_EQ(dialog_.PathShownInMaroon(), c.maroon);
-        EXPECT_EQ(dialog_.PathFieldColour(), c.maroon ? std::optional<std::uint32_t>(128) : std::nullopt);
+        EXPECT_EQ(dialog_.PathFieldColour(),
+                  c.maroon ? std::optional<std::uint32_t>(128) : std::nullopt);
         EXPECT_EQ(dialog_.AddEnabled(), c.addEnabled);
     }
 }
@@ -410,7 +412,8 @@ TEST_F(RulesDialogTest, CloseWritesTheFiles) {
     dialog.tRulesClick(JunkNodeRef::Rule(0, 0), TreeHit::CheckBox);
 
     ASSERT_TRUE(dialog.Close().ok());
-    EXPECT_EQ(FileText(kJunkFiles), "\r\n!A : a\r\n%windir%\\x\\*.*\r\n\r\n!B:\r\n%windir%\\Temp\\*.*\r\n");
+    EXPECT_EQ(FileText(kJunkFiles),
+              "\r\n!A : a\r\n%windir%\\x\\*.*\r\n\r\n!B:\r\n%windir%\\Temp\\*.*\r\n");
     EXPECT_EQ(FileText(kRecentFiles), "Microsoft\\Paint\r\nMicrosoft\\WordPad\r\n");
     EXPECT_EQ(FileText(kCookies), "<missing>");
     EXPECT_EQ(FileText(kAutoClean),
@@ -434,7 +437,8 @@ TEST_F(RulesDialogTest, CloseCreatesTheRuleFileAndKeepsFileNames) {
 
     // An existing file keeps its letter case; a UTF-8 file stays UTF-8.
     ASSERT_TRUE(files_.DeleteFile(kJunkFiles).ok());
-    AddDataFile("C:\\Kestrover\\JunkFiles.INI", "\xEF\xBB\xBF!Caf\xC3\xA9 : x\r\n%windir%\\a\\*.*\r\n");
+    AddDataFile("C:\\Kestrover\\JunkFiles.INI",
+                "\xEF\xBB\xBF!Caf\xC3\xA9 : x\r\n%windir%\\a\\*.*\r\n");
     RulesDialog& mixed = Opened();
     EXPECT_EQ(mixed.JunkFilesPath(), "C:\\Kestrover\\JunkFiles.INI");
     ASSERT_TRUE(mixed.Close().ok());
@@ -495,7 +499,7 @@ TEST_F(RulesDialogTest, BadRuleFilesOpenAndSave) {
                               : "%windir%\\x" + std::to_string(i) + "\\*.*\r\n";
     }
     std::string longLine = "!" + std::string(100'000, 'g') + "\r\n%windir%\\" +
-                                 std::string(100'000, 'f') + "\\*.*\r\n";
+                           std::string(100'000, 'f') + "\\*.*\r\n";
     for (const std::string* content : {&junk, &many, &longLine}) {
         SCOPED_TRACE(content->size());
         ASSERT_TRUE(files_.AddFile(kJunkFiles, *content).ok());

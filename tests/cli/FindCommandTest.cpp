@@ -189,8 +189,8 @@ TEST_F(FindCommandTest, DeleteAsksOnceAndGoesToTheRecycleBin) {
 
     ASSERT_EQ(Find(options), 0) << err_.str();
     EXPECT_EQ(out_.str(),
-              "skipped (folder)  C:\\Data\\Old.tmp\n"
               "deleted  C:\\Data\\a.tmp\n"
+              "skipped (folder)  C:\\Data\\Old.tmp\n"
               "1 deleted to the recycle bin, 0 not deleted\n");
     EXPECT_FALSE(files_.FileExists("C:\\Data\\a.tmp"));
     ASSERT_EQ(shell_.RecycleBin().size(), 1u);

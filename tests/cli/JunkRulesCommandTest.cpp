@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <sstream>
 #include <string>
 
@@ -40,16 +39,17 @@ protected:
         EXPECT_TRUE(files_.AddFile("C:\\Windows\\Temp\\a.tmp", "x").ok());
         EXPECT_TRUE(files_.AddFile("C:\\Windows\\setup.log", "x").ok());
         EXPECT_TRUE(files_.AddDirectories("C:\\Users\\Ann\\AppData\\Local\\Empty").ok());
-        EXPECT_TRUE(files_.AddFile(kJunkFiles,
-                                   "!Temp : t\r\n"
-                                   "#%windir%\\Temp\\*.* -recurse\r\n"
-                                   "%localappdata%\\Empty\\*.*\r\n"
-                                   "%localappdata%\\Gone\\*.*\r\n"
-                                   "Windows\\Temp\\*.*\r\n"
-                                   "%windir%\\*.log -recurse\r\n"
-                                   "%nothing%\\x\\*.*\r\n"
-                                   "!Passwords : never\r\n"
-                                   "%windir%\\Temp\\*.tmp\r\n")
+        EXPECT_TRUE(files_
+                        .AddFile(kJunkFiles,
+                                 "!Temp : t\r\n"
+                                 "#%windir%\\Temp\\*.* -recurse\r\n"
+                                 "%localappdata%\\Empty\\*.*\r\n"
+                                 "%localappdata%\\Gone\\*.*\r\n"
+                                 "Windows\\Temp\\*.*\r\n"
+                                 "%windir%\\*.log -recurse\r\n"
+                                 "%nothing%\\x\\*.*\r\n"
+                                 "!Passwords : never\r\n"
+                                 "%windir%\\Temp\\*.tmp\r\n")
                         .ok());
     }
     std::string FileText(const std::string& path) {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # The planted trees of the junk-file and file-finder end-to-end tests (junk-finder.sh on Linux,
 # wine-junk-finder.sh under Wine), and what the cleaner and the finder must find in them. Sourced;
 # the caller sets:
@@ -14,8 +15,8 @@ windows_paths() { host_to_windows | LC_ALL=C sort; }
 
 # FOLDER/d/d/.../d, 200 levels.
 deep_folder() {
-  local path="$1" level
-  for level in $(seq 200); do path="$path/d"; done
+  local path="$1" _
+  for _ in $(seq 200); do path="$path/d"; done
   echo "$path"
 }
 
@@ -59,6 +60,7 @@ plant_junk() {
   printf '%s\r\n' '' '!Kestrover test : planted junk' "$at\\Junk\\*.* -recurse" "$at\\Logs\\*.log" \
     "#$at\\Keep\\*.* -recurse" 'Keep\*.*' >"$data/junkfiles.ini"
 }
+# shellcheck disable=SC2034
 junk_file_count=12
 
 # What the rules must find, by GNU find: every file below Junk (find never follows the link),
@@ -105,12 +107,11 @@ expected_groups() {
   at="$(root_windows)\\F"
   deep="$(deep_folder "$root/F/deep" | host_to_windows)\\same.txt"
   {
-    echo "$at\\a\\big.bin | $at\\b\\big.bin"
-    echo "$at\\a\\hard.txt | $at\\c\\hard.txt"
+    printf '%s\n' "$at\\a\\big.bin | $at\\b\\big.bin" "$at\\a\\hard.txt | $at\\c\\hard.txt"
     if [ "$1" = name ]; then
-      echo "$at\\a\\same.txt | $at\\b\\same.txt | $at\\c\\SAME.TXT | $deep"
+      printf '%s\n' "$at\\a\\same.txt | $at\\b\\same.txt | $at\\c\\SAME.TXT | $deep"
     else
-      echo "$at\\a\\same.txt | $at\\b\\same.txt | $at\\c\\other-name.txt | $at\\c\\SAME.TXT | $deep"
+      printf '%s\n' "$at\\a\\same.txt | $at\\b\\same.txt | $at\\c\\other-name.txt | $at\\c\\SAME.TXT | $deep"
     fi
   } | LC_ALL=C sort
 }

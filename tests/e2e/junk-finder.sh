@@ -27,7 +27,7 @@ outside="$work/outside"
 data="$work/data"
 trash="$drive/.Trash-$(id -u)"
 mkdir -p "$drive" "$outside" "$data"
-# shellcheck source=junk-finder-tree.sh
+# shellcheck source=tests/e2e/junk-finder-tree.sh
 . "$source_folder/tests/e2e/junk-finder-tree.sh"
 
 failures=0

@@ -34,10 +34,10 @@ data="$work/data"
 export HOME="$work/home"
 mkdir -p "$HOME/.local/share" "$outside" "$data"
 trash="$HOME/.local/share/Trash"
-data_windows="Z:$(tr / '\\' <<<"$data")"
+data_windows="Z:${data//\//\\}"
 rm -rf "$root"
 mkdir -p "$root"
-# shellcheck source=junk-finder-tree.sh
+# shellcheck source=tests/e2e/junk-finder-tree.sh
 . "$source_folder/tests/e2e/junk-finder-tree.sh"
 
 failures=0

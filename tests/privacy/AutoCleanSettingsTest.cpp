@@ -30,7 +30,8 @@ TEST(AutoCleanSettings, WrittenInTheFixedOrder) {
                      "Find=0", "Compat=0", "URL=0", "Files=0", "Junk=0", "NotToBin=0", "Start=0",
                      "Stream=0"}));
 
-    settings = {true, 3, true, true, true, true, true, true, true, true, true, true, true, true, true};
+    settings = {true, 3,    true, true, true, true, true, true,
+                true, true, true, true, true, true, true};
     MemoryFileSystem files;
     ASSERT_TRUE(files.AddDirectories("C:\\Kestrover").ok());
     ASSERT_TRUE(WriteAutoCleanSettings(files, kPath, settings, Windows1252()).ok());
@@ -45,13 +46,13 @@ TEST(AutoCleanSettings, WrittenInTheFixedOrder) {
 
 TEST(AutoCleanSettings, EachFlagRoundTripsAlone) {
     bool AutoCleanSettings::*flags[] = {
-        &AutoCleanSettings::registry,      &AutoCleanSettings::activeX,
-        &AutoCleanSettings::selectAll,     &AutoCleanSettings::index,
-        &AutoCleanSettings::execute,       &AutoCleanSettings::networkDrives,
-        &AutoCleanSettings::findFiles,     &AutoCleanSettings::compatibility,
-        &AutoCleanSettings::urls,          &AutoCleanSettings::openFiles,
-        &AutoCleanSettings::junk,          &AutoCleanSettings::notToBin,
-        &AutoCleanSettings::startMenu,     &AutoCleanSettings::streams,
+        &AutoCleanSettings::registry,  &AutoCleanSettings::activeX,
+        &AutoCleanSettings::selectAll, &AutoCleanSettings::index,
+        &AutoCleanSettings::execute,   &AutoCleanSettings::networkDrives,
+        &AutoCleanSettings::findFiles, &AutoCleanSettings::compatibility,
+        &AutoCleanSettings::urls,      &AutoCleanSettings::openFiles,
+        &AutoCleanSettings::junk,      &AutoCleanSettings::notToBin,
+        &AutoCleanSettings::startMenu, &AutoCleanSettings::streams,
     };
     MemoryFileSystem files;
     ASSERT_TRUE(files.AddDirectories("C:\\Kestrover").ok());
@@ -105,8 +106,8 @@ TEST(AutoCleanSettings, ReadAsTheSettingsReaderFindsKeys) {
         {"a pass count with a sign", "nbpass=+3\r\n", threePasses},
         {"no pass", "nbpass=0\r\n", noPass},
         {"a negative pass count stays (it runs no pass)", "nbpass=-2\r\n", negative},
-        {"a key matched by its first characters: the first line wins",
-         "Execute=1\r\nExec=0\r\n", firstLineWins},
+        {"a key matched by its first characters: the first line wins", "Execute=1\r\nExec=0\r\n",
+         firstLineWins},
         {"an empty file", "", AutoCleanSettings{}},
         // Tidying trims control characters around a key, as it trims blanks.
         {"binary junk", "\x01\xff\xfe=1\r\n\x00\x00Registry=1\r\n\x80\x81\r\nExec\x01=1"sv,

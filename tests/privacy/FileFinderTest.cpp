@@ -558,18 +558,39 @@ TEST_F(FileFinderTest, EqualContentGroupsByNameUnlessByContent) {
     EXPECT_EQ(report_.totalSize, 30u);
 }
 
-TEST_F(FileFinderTest, ManyFilesOfOneSizeSplitIntoTheirContents) {
-    // Four files of one size and name: two pairs of equal bytes, and one of each.
+TEST_F(FileFinderTest, FilesOfOneSizeSplitIntoTheirContents) {
+    // Six files of one size and name: two pairs of equal bytes, and two alone; and a pair.
     Add("C:\\D\\1\\f.dat", "aaaa");
     Add("C:\\D\\2\\f.dat", "bbbb");
     Add("C:\\D\\3\\f.dat", "aaaa");
     Add("C:\\D\\4\\f.dat", "cccc");
     Add("C:\\D\\5\\f.dat", "bbbb");
     Add("C:\\D\\6\\f.dat", "dddd");
-    std::vector<std::vector<std::string>> groups = Duplicates("C:\\D");
-    std::sort(groups.begin(), groups.end());
-    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"C:\\D\\1\\f.dat", "C:\\D\\3\\f.dat"},
-                                                             {"C:\\D\\2\\f.dat", "C:\\D\\5\\f.dat"}}));
+    Add("C:\\D\\1\\pair.dat", "pair");
+    Add("C:\\D\\2\\pair.dat", "pair");
+    const std::vector<std::vector<std::string>> expected = {
+        {"C:\\D\\1\\f.dat", "C:\\D\\3\\f.dat"},
+        {"C:\\D\\1\\pair.dat", "C:\\D\\2\\pair.dat"},
+        {"C:\\D\\2\\f.dat", "C:\\D\\5\\f.dat"}};
+    // Held in memory and read once, or hashed and read again to be compared.
+    struct Case {
+        std::uint64_t memory;
+        std::size_t reads;
+    };
+    for (const Case c : {Case{1 << 20, 8}, Case{0, 6 + 4 + 2}}) {
+        std::vector<FoundFile> found;
+        FileFinderCallbacks callbacks;
+        callbacks.found = [&](const FoundFile& file) { found.push_back(file); };
+        FileFinder running(platform_, callbacks);
+        running.SetComparisonMemory(c.memory);
+        FileFinderOptions options = Options("*.dat", "C:\\D");
+        options.duplicates = true;
+        const FileFinderReport report = running.Run(options);
+        std::vector<std::vector<std::string>> groups = GroupsOf(found);
+        std::sort(groups.begin(), groups.end());
+        EXPECT_EQ(groups, expected) << c.memory;
+        EXPECT_EQ(report.filesRead, c.reads) << c.memory;
+    }
 }
 
 TEST_F(FileFinderTest, HardLinksOfOneFileCountOnce) {

@@ -217,6 +217,7 @@ TEST_F(JunkScannerTest, RulesThatAreNeverUsed) {
     EXPECT_TRUE(report.items.empty());
     ASSERT_EQ(report.skippedRules.size(), 3u);
     EXPECT_EQ(report.skippedRules[0].line, "Temp\\*.tmp");
+    EXPECT_EQ(report.skippedRules[0].group, "Group : comment");
     EXPECT_EQ(report.skippedRules[0].reason, "relative folder: no variable or drive");
     EXPECT_EQ(report.skippedRules[1].reason, "unknown variable");
     EXPECT_EQ(report.skippedRules[1].group, "Group : comment");

@@ -37,8 +37,10 @@ PathTokenValues WindowsValues() {
     values.commonProgramFiles = "C:\\Program Files\\Common Files";
     values.systemRoot = "C:\\Windows";
     values.systemDrive = "C:";
-    values.firefoxProfile = "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default";
-    values.localFirefoxProfile = "C:\\Users\\Ann\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\ab.default";
+    values.firefoxProfile =
+        "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default";
+    values.localFirefoxProfile =
+        "C:\\Users\\Ann\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\ab.default";
     return values;
 }
 
@@ -53,7 +55,7 @@ std::vector<std::string> GroupTexts(const JunkRuleTree& tree) {
 struct LoadCase {
     const char* name;
     Lines file;
-    Lines written;  // ToLines after loading
+    Lines written;         // ToLines after loading
     Lines rewritten = {};  // ToLines after loading that, when it differs
 };
 
@@ -113,10 +115,10 @@ TEST(JunkRuleTree, RuleBeforeFirstHeaderIsTopLevelWithoutRules) {
 
 TEST(JunkRuleTree, GroupStatesFollowTheirRules) {
     JunkRuleTree tree = JunkRuleTree::FromLines(Lines{
-        "!All on:", "a", "b",          //
-        "!All off:", "#a", "#b",       //
-        "!Mixed:", "a", "#b",          //
-        "!Empty:",                     //
+        "!All on:", "a", "b",     //
+        "!All off:", "#a", "#b",  //
+        "!Mixed:", "a", "#b",     //
+        "!Empty:",                //
     });
     ASSERT_EQ(GroupTexts(tree), (Lines{"All off:", "All on:", "Empty:", "Mixed:"}));
     EXPECT_EQ(tree.Groups()[0].state, CheckState::Off);
@@ -140,11 +142,14 @@ TEST(JunkRuleTree, Toggle) {
         {"a rule that is on goes off; its group follows",
          JunkNodeRef::Rule(0, 0),
          {"", "!G : c", "#a", "#b", "", "!H : d", "c"}},
-        {"a rule that is off goes on", JunkNodeRef::Rule(0, 1),
+        {"a rule that is off goes on",
+         JunkNodeRef::Rule(0, 1),
          {"", "!G : c", "a", "b", "", "!H : d", "c"}},
-        {"a group partly on goes on with all its rules", JunkNodeRef::Group(0),
+        {"a group partly on goes on with all its rules",
+         JunkNodeRef::Group(0),
          {"", "!G : c", "a", "b", "", "!H : d", "c"}},
-        {"a group on goes off with all its rules", JunkNodeRef::Group(1),
+        {"a group on goes off with all its rules",
+         JunkNodeRef::Group(1),
          {"", "!G : c", "a", "#b", "", "!H : d", "#c"}},
     };
     for (const Case& c : cases) {
@@ -221,8 +226,10 @@ TEST(JunkRuleFolder, ExpandedFolderOfARule) {
     const Case cases[] = {
         {"%windir%\\Temp\\*.* -recurse", "C:\\Windows\\Temp", true},
         {"%WINDIR%\\Temp\\*.* -RECURSE", "C:\\Windows\\Temp", true},
-        {"%FIREFOXPROF%\\cache\\*.*", "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\cache", false},
-        {"%firefoxprof%\\cache\\*.*", "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\cache", false},
+        {"%FIREFOXPROF%\\cache\\*.*",
+         "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\cache", false},
+        {"%firefoxprof%\\cache\\*.*",
+         "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\cache", false},
         {"%programfiles(x86)%\\App\\*.log", "C:\\Program Files (x86)\\App", false},
         {"C:\\*.tmp", "C:", false},
         {"C:*.tmp", "C:", false},
@@ -253,7 +260,8 @@ protected:
 
     JunkRuleTree Run(const Lines& file, std::vector<AutoselectDecision>* decisions = nullptr) {
         JunkRuleTree tree = JunkRuleTree::FromLines(file);
-        std::vector<AutoselectDecision> made = tree.Autoselect(files_, values_, Wow64Redirection::Off);
+        std::vector<AutoselectDecision> made =
+            tree.Autoselect(files_, values_, Wow64Redirection::Off);
         if (decisions) *decisions = std::move(made);
         return tree;
     }
@@ -267,13 +275,13 @@ TEST_F(AutoselectTest, SwitchesRulesByTheirFolders) {
     JunkRuleTree tree = Run(
         {
             "!Temp : t",
-            "#%windir%\\Temp\\*.* -recurse",   // files there: on
-            "%windir%\\Empty\\*.*",            // empty: off
-            "%windir%\\Missing\\*.*",          // missing: off
-            "%unknown%\\Temp\\*.*",            // unknown variable: off
-            "Windows\\Temp\\*.*",              // relative: off
-            "%windir%\\NotAFolder\\*.*",       // a file, not a folder: off
-            "%firefoxprof%\\cache\\*.*",       // no profile: off
+            "#%windir%\\Temp\\*.* -recurse",  // files there: on
+            "%windir%\\Empty\\*.*",           // empty: off
+            "%windir%\\Missing\\*.*",         // missing: off
+            "%unknown%\\Temp\\*.*",           // unknown variable: off
+            "Windows\\Temp\\*.*",             // relative: off
+            "%windir%\\NotAFolder\\*.*",      // a file, not a folder: off
+            "%firefoxprof%\\cache\\*.*",      // no profile: off
         },
         &decisions);
     ASSERT_EQ(decisions.size(), 7u);
@@ -298,13 +306,13 @@ TEST_F(AutoselectTest, SwitchesRulesByTheirFolders) {
 }
 
 TEST_F(AutoselectTest, RiskyGroupsAreNeverSwitchedOn) {
-    for (const char* group : {"Passwords : browser", "Browser PASSWORDS", "Windows Update : warning",
-                              "Logs : WARNING, servicing", "bypass"}) {
+    for (const char* group : {"Passwords : browser", "Browser PASSWORDS",
+                              "Windows Update : warning", "Logs : WARNING, servicing", "bypass"}) {
         SCOPED_TRACE(group);
         std::vector<AutoselectDecision> decisions;
-        JunkRuleTree tree = Run({std::string("!") + group, "%appdata%\\Pw\\*.*",
-                                 "%windir%\\Logs\\CBS\\*.log"},
-                                &decisions);
+        JunkRuleTree tree =
+            Run({std::string("!") + group, "%appdata%\\Pw\\*.*", "%windir%\\Logs\\CBS\\*.log"},
+                &decisions);
         for (const AutoselectDecision& decision : decisions) {
             EXPECT_EQ(decision.reason, AutoselectReason::WarningGroup);
             EXPECT_EQ(decision.after, CheckState::Off);
@@ -312,7 +320,8 @@ TEST_F(AutoselectTest, RiskyGroupsAreNeverSwitchedOn) {
         EXPECT_EQ(tree.State(JunkNodeRef::Group(0)), CheckState::Off);
     }
     // The same folders in an ordinary group are switched on.
-    JunkRuleTree tree = Run({"!Logs : servicing", "#%appdata%\\Pw\\*.*", "#%windir%\\Logs\\CBS\\*.log"});
+    JunkRuleTree tree =
+        Run({"!Logs : servicing", "#%appdata%\\Pw\\*.*", "#%windir%\\Logs\\CBS\\*.log"});
     EXPECT_EQ(tree.State(JunkNodeRef::Group(0)), CheckState::On);
 }
 
@@ -329,13 +338,21 @@ TEST(JunkNodeTextColour, ByStateSelectionAndFolder) {
         {"group off", {false, CheckState::Off, false, Missing, false}, JunkNodeColour::Grey},
         {"group selected", {false, CheckState::Off, true, Missing, false}, JunkNodeColour::White},
         {"rule on", {true, CheckState::On, false, HasEntries, false}, JunkNodeColour::Black},
-        {"rule on, empty folder", {true, CheckState::On, false, Empty, false}, JunkNodeColour::Black},
+        {"rule on, empty folder",
+         {true, CheckState::On, false, Empty, false},
+         JunkNodeColour::Black},
         {"rule off", {true, CheckState::Off, false, HasEntries, false}, JunkNodeColour::Grey},
-        {"rule on, recursive", {true, CheckState::On, false, HasEntries, true}, JunkNodeColour::Blue},
-        {"rule off, recursive", {true, CheckState::Off, false, HasEntries, true}, JunkNodeColour::Grey},
+        {"rule on, recursive",
+         {true, CheckState::On, false, HasEntries, true},
+         JunkNodeColour::Blue},
+        {"rule off, recursive",
+         {true, CheckState::Off, false, HasEntries, true},
+         JunkNodeColour::Grey},
         {"rule on, missing", {true, CheckState::On, false, Missing, true}, JunkNodeColour::Red},
         {"rule off, missing", {true, CheckState::Off, false, Missing, false}, JunkNodeColour::Red},
-        {"rule selected, missing", {true, CheckState::On, true, Missing, true}, JunkNodeColour::White},
+        {"rule selected, missing",
+         {true, CheckState::On, true, Missing, true},
+         JunkNodeColour::White},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,15 +371,18 @@ TEST(PathTokens, Expansion) {
     const Case cases[] = {
         {"%windir%\\Temp", "C:\\Windows\\Temp"},
         {"%WinDir%\\a;%WINDIR%\\b", "C:\\Windows\\a;C:\\Windows\\b"},
-        {"%FIREFOXPROF%\\x", "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\x"},
-        {"%localfirefoxprof%\\x", "C:\\Users\\Ann\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\ab.default\\x"},
+        {"%FIREFOXPROF%\\x",
+         "C:\\Users\\Ann\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\ab.default\\x"},
+        {"%localfirefoxprof%\\x",
+         "C:\\Users\\Ann\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\ab.default\\x"},
         {"%programfiles(x86)%\\a", "C:\\Program Files (x86)\\a"},
         {"%programfiles%\\a", "C:\\Program Files\\a"},
         {"%commonprogramfiles(x86)%\\a", "C:\\Program Files (x86)\\Common Files\\a"},
         {"%commonprogramfiles%\\a", "C:\\Program Files\\Common Files\\a"},
         {"%systemdrive%\\%systemroot%", "C:\\C:\\Windows"},
         {"%userprofile%|%allusersprofile%", "C:\\Users\\Ann|C:\\ProgramData"},
-        {"%appdata%|%localappdata%", "C:\\Users\\Ann\\AppData\\Roaming|C:\\Users\\Ann\\AppData\\Local"},
+        {"%appdata%|%localappdata%",
+         "C:\\Users\\Ann\\AppData\\Roaming|C:\\Users\\Ann\\AppData\\Local"},
         {"%temp%\\x", "%temp%\\x"},
         {"no variable", "no variable"},
         {"%", "%"},
@@ -430,8 +450,9 @@ TEST(JunkRuleTree, BinaryJunkReadsAndWritesBackStably) {
     for (int round = 0; round < 40; ++round) {
         for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 37 + round) & 0xFF));
     }
-    const TextFile decoded = DecodeTextFile(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), Windows1252());
+    const TextFile decoded =
+        DecodeTextFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                       Windows1252());
     JunkRuleTree tree = JunkRuleTree::FromLines(decoded.lines);
     // Lines before the first header become headers, which gain their colon when read again;
     // from then on the file stays as it is.
@@ -488,12 +509,14 @@ TEST(JunkRuleTree, HundredThousandCharacterLines) {
 // ---- the shipped rule file ---------------------------------------------------------------
 
 Lines ShippedRuleFile() {
-    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                       "data" / "junkfiles.ini";
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" /
+        "junkfiles.ini";
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodeTextFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                          Windows1252())
+    return DecodeTextFile(
+               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+               Windows1252())
         .lines;
 }
 
@@ -506,9 +529,9 @@ TEST(ShippedJunkRules, EveryRuleIsUsableAndSafe) {
     EXPECT_GE(tree.Groups().size(), 8u);
 
     const PathTokenValues values = WindowsValues();
-    const char* neverNamed[] = {"cookies", "history", "login data", "sessionstore",
-                                "places.sqlite", "key4.db", "logins.json", "web data",
-                                "bookmarks", "formhistory", "passwords"};
+    const char* neverNamed[] = {"cookies",       "history",     "login data",  "sessionstore",
+                                "places.sqlite", "key4.db",     "logins.json", "web data",
+                                "bookmarks",     "formhistory", "passwords"};
     const char* risky[] = {"softwaredistribution", "logs\\cbs", "prefetch", "deliveryoptimization",
                            "logs\\dism"};
     int chromeGroups = 0;
@@ -526,7 +549,8 @@ TEST(ShippedJunkRules, EveryRuleIsUsableAndSafe) {
             EXPECT_TRUE(rule.Usable()) << rule.refusal;
             EXPECT_TRUE(rule.note.empty()) << rule.note;
             EXPECT_EQ(node.text.front(), '%');
-            for (const char* name : neverNamed) EXPECT_FALSE(ContainsNoCase(node.text, name)) << name;
+            for (const char* name : neverNamed)
+                EXPECT_FALSE(ContainsNoCase(node.text, name)) << name;
             for (const char* name : risky) {
                 if (ContainsNoCase(node.text, name)) riskyGroup = true;
             }

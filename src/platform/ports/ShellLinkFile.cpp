@@ -201,9 +201,13 @@ Result<std::string> ReadCountedString(const ByteReader& reader, std::size_t& off
     }
     std::span<const std::uint8_t> bytes = reader.Bytes(offset + 2, size);
     offset += 2 + size;
-    if (unicode) return Utf16LeBytesToUtf8(bytes.data(), bytes.size());
-    return Windows1252().ToUtf8(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string text =
+        unicode ? Utf16LeBytesToUtf8(bytes.data(), bytes.size())
+                : Windows1252().ToUtf8(
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // Wine counts a terminating zero in; the shell hands the text out only up to the first one.
+    if (std::size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+    return text;
 }
 
 // The target of the environment-variable block ("%ProgramFiles%\App\app.exe"), which links

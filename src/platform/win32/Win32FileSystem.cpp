@@ -273,9 +273,27 @@ Status Win32FileSystem::CreateDirectory(std::string_view path) {
     return Check(::CreateDirectoryW(widePath->c_str(), nullptr), "create folder", path);
 }
 
+bool Win32FileSystem::OpensLinkItself(const std::wstring& systemPath) {
+    UniqueHandle link(::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    return link && ::GetFileInformationByHandle(link.get(), &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 Status Win32FileSystem::RemoveDirectory(std::string_view path) {
     Result<std::wstring> widePath = SystemPath(path);
     if (!widePath) return widePath.error();
+    const DWORD attributes = ::GetFileAttributesW(widePath->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !OpensLinkItself(*widePath)) {
+        return MakeWin32Error(ERROR_ACCESS_DENIED,
+                              "remove the folder link " + std::string(path) +
+                                  ": the system would remove what it leads to");
+    }
     return Check(::RemoveDirectoryW(widePath->c_str()), "remove folder", path);
 }
 

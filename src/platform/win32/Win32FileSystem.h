@@ -32,6 +32,14 @@ public:
     // InvalidData for what no W function may be given: a zero character (it would cut the path
     // short) or more than the 32767 characters the system can hold (they would be cut off).
     static Result<std::wstring> SystemPath(std::string_view path);
+
+    // Whether the system opens the link at this path (in SystemPath form) as itself, so that
+    // removing it removes the link alone. Windows does for every junction and symbolic link.
+    // Wine opens what a host symbolic link leads to: RemoveDirectoryW there removes an empty
+    // target folder and leaves the link, so such a link is refused instead (AccessDenied).
+    // (Wine lists a host link to a file as a plain file; DeleteFileW there deletes the target.
+    // Nothing on the Windows side can tell such a link from a file.)
+    static bool OpensLinkItself(const std::wstring& systemPath);
 };
 
 }  // namespace kestrover

@@ -136,6 +136,12 @@ Status DeleteTree(const std::wstring& path, DWORD attributes, std::string_view s
         find.reset();
         if (firstFailure) return *firstFailure;
     }
+    if (link && !Win32FileSystem::OpensLinkItself(path)) {
+        return win32::MakeWin32Error(ERROR_ACCESS_DENIED,
+                                     "delete the link " + win32::FromWide(path) + " of " +
+                                         std::string(shown) +
+                                         ": the system would delete what it leads to");
+    }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     }
@@ -274,6 +280,14 @@ Status Win32Shell::DeleteItem(std::string_view path, ShellDeletion how) {
         return MakeError(ErrorCode::AccessDenied, "delete the drive root " + std::string(path));
     }
     if (how == ShellDeletion::Permanent) return DeleteTree(*longForm, attributes, path);
+    // Wine's bin moves what a host symbolic link leads to, not the link.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !Win32FileSystem::OpensLinkItself(*longForm)) {
+        return MakeError(ErrorCode::AccessDenied,
+                         "recycle the link " + std::string(path) +
+                             ": the system would recycle what it leads to",
+                         ERROR_ACCESS_DENIED);
+    }
 
     if (plain.size() >= MAX_PATH || plain.starts_with(L"\\\\?\\")) {
         return MakeError(ErrorCode::Unsupported,

@@ -15,11 +15,14 @@ namespace kestrover {
 //   or more: such a path fails with Unsupported, saying it is too long for the recycle bin,
 //   and nothing is deleted. Where a drive has no recycle bin the shell deletes for good
 //   without asking, since no question may be shown. The item is checked gone afterwards: an
-//   item the shell left in place is AccessDenied.
+//   item the shell left in place is AccessDenied. A link the system cannot open as itself is
+//   refused (AccessDenied): Wine's bin would take what a host symbolic link leads to.
 // - Permanent is a walk of our own in the "\\?\" long-path form: depth first with
 //   FindFirstFileExW, a read-only attribute cleared before an item is removed, and never into
 //   an entry with FILE_ATTRIBUTE_REPARSE_POINT: a link to a folder is removed with
-//   RemoveDirectoryW and a link to a file with DeleteFileW, which remove the link itself.
+//   RemoveDirectoryW and a link to a file with DeleteFileW, which remove the link itself. A
+//   link the system cannot open as itself (Wine's host symbolic links) is left in place and
+//   the deletion fails with AccessDenied, see Win32FileSystem::OpensLinkItself.
 class Win32Shell final : public ShellPort {
 public:
     // editorCommand: the command line that starts the editor; the Windows folder's

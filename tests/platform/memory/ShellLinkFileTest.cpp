@@ -175,6 +175,12 @@ TEST(ShellLinkFile, ReadsTheTargetOfEachLayout) {
     PutEnvironmentBlock(variables, "%windir%\\system32\\calc.exe");
     Put32(variables, 0);
 
+    // Wine counts the terminating zero into a string's length.
+    Bytes zeroCounted = Header(Flag::LinkInfo | Flag::Arguments | Flag::Unicode);
+    PutAnsiLinkInfo(zeroCounted, "C:\\app.exe", "");
+    PutCounted(zeroCounted, std::string("-a b\0", 5), true);
+    Put32(zeroCounted, 0);
+
     // A shortcut to a shell item that is no file carries only its ID list.
     Bytes shellItem = Header(Flag::IdList);
     PutIdList(shellItem);
@@ -191,6 +197,7 @@ TEST(ShellLinkFile, ReadsTheTargetOfEachLayout) {
         {"network share", network, "\\\\server\\share\\dir\\file.txt", "-x"},
         {"environment variables", variables, "%windir%\\system32\\calc.exe", ""},
         {"shell item", shellItem, "", ""},
+        {"string with its zero counted", zeroCounted, "C:\\app.exe", "-a b"},
     };
     for (const auto& test : cases) {
         Result<ShortcutTarget> read = ParseShellLinkFile(test.file);

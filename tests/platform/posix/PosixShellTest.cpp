@@ -86,6 +86,12 @@ TEST_F(PosixShellTest, LinksAreDeletedAsThemselves) {
     EXPECT_EQ(host_.Read("target.txt"), "kept too");
     EXPECT_EQ(host_.Read("target/file.txt"), "kept");
 
+    // The bin takes a link as itself.
+    ASSERT_EQ(::symlink(host_.Host("target").c_str(), host_.Host("folder link").c_str()), 0);
+    ASSERT_TRUE(shell_.DeleteItem("C:\\folder link", ShellDeletion::RecycleBin).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(Trash("files/folder link")));
+    EXPECT_EQ(host_.Read("target/file.txt"), "kept");
+
     // The file system removes links the same way, each by the call for its kind.
     ASSERT_EQ(::symlink(host_.Host("target.txt").c_str(), host_.Host("file link").c_str()), 0);
     ASSERT_EQ(::symlink(host_.Host("target").c_str(), host_.Host("folder link").c_str()), 0);

@@ -50,6 +50,11 @@ public:
 
     FileSystemPort& Port() override { return fileSystem_; }
     std::string ScratchPath() override { return scratchPath_; }
+    // Folder links cannot be made here: Wine's CreateSymbolicLinkW reports success and makes
+    // nothing, and junctions fail. Links are tested from the host side (tests/e2e).
+    bool MakeHardLink(std::string_view existingFile, std::string_view newPath) override {
+        return ::CreateHardLinkW(ToWide(newPath).c_str(), ToWide(existingFile).c_str(), nullptr);
+    }
 
 private:
     Win32FileSystem fileSystem_;
