@@ -43,15 +43,8 @@ struct HostStat {
     bool IsReadOnly() const { return (mode & S_IWUSR) == 0; }
 };
 
-// stat() following symbolic links, with the birth time where the host file system keeps one.
-std::optional<HostStat> StatHost(const std::string& path) {
-    struct statx extended {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &extended) != 0) {
-        return std::nullopt;
-    }
-    HostStat result;
-    result.mode = extended.stx_mode;
-    result.size = extended.stx_size;
+// The times of a statx() result, with the birth time where the host file system keeps one.
+void SetTimes(HostStat& result, const struct statx& extended) {
     result.lastAccessTime = ToFileTime(extended.stx_atime.tv_sec, extended.stx_atime.tv_nsec);
     result.lastWriteTime = ToFileTime(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
     // Without a birth time the last write is the best stand-in: it keeps creation no later
@@ -59,28 +52,45 @@ std::optional<HostStat> StatHost(const std::string& path) {
     result.creationTime = (extended.stx_mask & STATX_BTIME) != 0
                               ? ToFileTime(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec)
                               : result.lastWriteTime;
+}
+
+HostStat FromStatx(const struct statx& extended) {
+    HostStat result;
+    result.mode = extended.stx_mode;
+    result.size = extended.stx_size;
+    SetTimes(result, extended);
     return result;
 }
 
-// lstat(): a symbolic link as itself, its kind taken from what it leads to.
-std::optional<HostStat> LinkStatHost(const std::string& path) {
+// stat() following symbolic links; a relative path is taken from the open folder.
+std::optional<HostStat> StatHost(const char* path, int folder = AT_FDCWD) {
     struct statx extended {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-              &extended) != 0) {
+    if (statx(folder, path, 0, STATX_BASIC_STATS | STATX_BTIME, &extended) != 0) {
         return std::nullopt;
     }
-    if (!S_ISLNK(extended.stx_mode)) return StatHost(path);
+    return FromStatx(extended);
+}
+
+std::optional<HostStat> StatHost(const std::string& path) { return StatHost(path.c_str()); }
+
+// lstat(): a symbolic link as itself, its kind taken from what it leads to. Anything else is
+// described by the one look-up. A relative path is taken from the open folder.
+std::optional<HostStat> LinkStatHost(const char* path, int folder = AT_FDCWD) {
+    struct statx extended {};
+    if (statx(folder, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &extended) !=
+        0) {
+        return std::nullopt;
+    }
+    if (!S_ISLNK(extended.stx_mode)) return FromStatx(extended);
     HostStat result;
-    std::optional<HostStat> target = StatHost(path);
+    std::optional<HostStat> target = StatHost(path, folder);
     result.mode = target && target->IsDirectory() ? S_IFDIR | 0777 : S_IFREG | 0666;
     result.symbolicLink = true;
-    result.lastAccessTime = ToFileTime(extended.stx_atime.tv_sec, extended.stx_atime.tv_nsec);
-    result.lastWriteTime = ToFileTime(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
-    result.creationTime = (extended.stx_mask & STATX_BTIME) != 0
-                              ? ToFileTime(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec)
-                              : result.lastWriteTime;
+    SetTimes(result, extended);
     return result;
 }
+
+std::optional<HostStat> LinkStatHost(const std::string& path) { return LinkStatHost(path.c_str()); }
 
 bool HostExists(const std::string& path) {
     struct stat info {};
@@ -173,15 +183,17 @@ struct DirectoryCloser {
 };
 using UniqueDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Calls visit(name) for every entry of the host folder but "." and "..".
+// Calls visit(name, folder) for every entry of the host folder but "." and "..", folder being
+// the open folder's descriptor, from which the name may be looked up.
 template <class Visit>
 bool ForEachHostEntry(const std::string& folder, Visit visit) {
     UniqueDirectory directory(::opendir(folder.c_str()));
     if (!directory) return false;
+    const int descriptor = ::dirfd(directory.get());
     while (dirent* entry = ::readdir(directory.get())) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        visit(name);
+        visit(name, descriptor);
     }
     return true;
 }
@@ -191,7 +203,7 @@ bool ForEachHostEntry(const std::string& folder, Visit visit) {
 std::optional<std::string> FindHostName(const std::string& folder, std::string_view name) {
     if (HostExists(JoinHost(folder, name))) return std::string(name);
     std::optional<std::string> best;
-    ForEachHostEntry(folder, [&](std::string_view candidate) {
+    ForEachHostEntry(folder, [&](std::string_view candidate, int) {
         if (!NamesEqual(candidate, name) || !IsRepresentable(candidate)) return;
         if (!best || candidate < *best) best = std::string(candidate);
     });
@@ -258,9 +270,8 @@ private:
     std::string hostPath_;
 };
 
-Result<std::vector<std::uint8_t>> ReadHostFile(const std::string& hostPath, std::string_view path) {
-    int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return ErrnoError(errno, "read", path);
+// Reads an open file to its end and closes it.
+Result<std::vector<std::uint8_t>> ReadHostDescriptor(int descriptor, std::string_view path) {
     struct Closer {
         int descriptor;
         ~Closer() { ::close(descriptor); }
@@ -284,6 +295,12 @@ Result<std::vector<std::uint8_t>> ReadHostFile(const std::string& hostPath, std:
         content.insert(content.end(), buffer, buffer + count);
     }
     return content;
+}
+
+Result<std::vector<std::uint8_t>> ReadHostFile(const std::string& hostPath, std::string_view path) {
+    int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return ErrnoError(errno, "read", path);
+    return ReadHostDescriptor(descriptor, path);
 }
 
 // rename() cannot cross host file systems; a file is copied beside the target, flushed, put in
@@ -344,6 +361,18 @@ std::optional<std::string> PosixFileSystem::DriveHostFolder(char letter) const {
     return drive->second.hostFolder.empty() ? std::string("/") : drive->second.hostFolder;
 }
 
+std::string PosixFileSystem::SpelledHostPath(const std::string& root, const WindowsPath& path) {
+    std::string host = root;
+    for (const std::string& name : path.components) host = JoinHost(host, name);
+    return host;
+}
+
+std::optional<std::string> PosixFileSystem::SpelledHostPath(const WindowsPath& path) const {
+    auto drive = drives_.find(path.drive);
+    if (drive == drives_.end()) return std::nullopt;
+    return SpelledHostPath(drive->second.hostFolder.empty() ? "/" : drive->second.hostFolder, path);
+}
+
 std::optional<PosixFileSystem::Resolved> PosixFileSystem::Resolve(
     std::string_view windowsPath) const {
     std::optional<WindowsPath> parsed = ParseWindowsPath(windowsPath);
@@ -354,13 +383,19 @@ std::optional<PosixFileSystem::Resolved> PosixFileSystem::Resolve(
 std::optional<PosixFileSystem::Resolved> PosixFileSystem::Resolve(const WindowsPath& path) const {
     auto drive = drives_.find(path.drive);
     if (drive == drives_.end()) return std::nullopt;
-    Resolved resolved{path, drive->second.hostFolder.empty() ? "/" : drive->second.hostFolder,
-                      true};
-    for (const std::string& name : path.components) {
-        std::optional<std::string> hostName;
-        if (resolved.exists) hostName = FindHostName(resolved.host, name);
-        if (!hostName) resolved.exists = false;
-        resolved.host = JoinHost(resolved.host, hostName ? *hostName : name);
+    const std::string root = drive->second.hostFolder.empty() ? "/" : drive->second.hostFolder;
+    Resolved resolved{path, SpelledHostPath(root, path), true};
+    // Most paths are spelled as on the host. When the whole path exists as spelled, every
+    // folder on the way exists as spelled too, and the walk below would keep each of those
+    // spellings: one look-up of the whole path stands for all of them.
+    if (!path.components.empty() && !HostExists(resolved.host)) {
+        resolved.host = root;
+        for (const std::string& name : path.components) {
+            std::optional<std::string> hostName;
+            if (resolved.exists) hostName = FindHostName(resolved.host, name);
+            if (!hostName) resolved.exists = false;
+            resolved.host = JoinHost(resolved.host, hostName ? *hostName : name);
+        }
     }
     if (resolved.exists && path.trailingSeparator) {
         std::optional<HostStat> info = StatHost(resolved.host);
@@ -431,12 +466,13 @@ Result<std::vector<FileEntry>> PosixFileSystem::FindFiles(std::string_view patte
         if (info) entries.push_back(EntryOf(*name, *info));
         return entries;
     }
-    bool listed = ForEachHostEntry(folder->host, [&](std::string_view name) {
+    bool listed = ForEachHostEntry(folder->host, [&](std::string_view name, int descriptor) {
         if (!IsRepresentable(name) || !MatchesFileMask(name, parsed->mask) || name == trash) {
             return;
         }
-        // Entries that vanish meanwhile are left out.
-        std::optional<HostStat> info = LinkStatHost(JoinHost(folder->host, name));
+        // Entries that vanish meanwhile are left out. (The name comes from a dirent, so it
+        // ends in a null.)
+        std::optional<HostStat> info = LinkStatHost(name.data(), descriptor);
         if (info) entries.push_back(EntryOf(name, *info));
     });
     if (!listed) return ErrnoError(errno, "find", pattern);
@@ -458,10 +494,17 @@ std::optional<FileEntry> PosixFileSystem::GetFileInfo(std::string_view path) {
 }
 
 std::optional<FileIdentity> PosixFileSystem::GetFileIdentity(std::string_view path) {
-    std::optional<Resolved> resolved = Resolve(path);
-    if (!resolved || !resolved->exists) return std::nullopt;
+    std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+    if (!parsed) return std::nullopt;
+    // An entry found as spelled is the one the names would resolve to.
+    std::optional<std::string> host = SpelledHostPath(*parsed);
+    if (!host) return std::nullopt;
     struct stat info {};
-    if (::lstat(resolved->host.c_str(), &info) != 0) return std::nullopt;
+    if (parsed->trailingSeparator || ::lstat(host->c_str(), &info) != 0) {
+        std::optional<Resolved> resolved = Resolve(*parsed);
+        if (!resolved || !resolved->exists) return std::nullopt;
+        if (::lstat(resolved->host.c_str(), &info) != 0) return std::nullopt;
+    }
     FileIdentity identity;
     identity.volume = static_cast<std::uint64_t>(info.st_dev);
     identity.index = static_cast<std::uint64_t>(info.st_ino);
@@ -614,7 +657,17 @@ Status PosixFileSystem::SetAttributes(std::string_view path, std::uint32_t attri
 }
 
 Result<std::vector<std::uint8_t>> PosixFileSystem::ReadFile(std::string_view path) {
-    std::optional<Resolved> resolved = Resolve(path);
+    std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+    if (!parsed) return InvalidPath("read", path);
+    // A file spelled as on the host is opened at once: it is the one the names resolve to.
+    // Any failure is left to the full resolution, which tells a missing file from the rest.
+    if (!parsed->IsRoot() && !parsed->trailingSeparator) {
+        if (std::optional<std::string> host = SpelledHostPath(*parsed)) {
+            int descriptor = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor >= 0) return ReadHostDescriptor(descriptor, path);
+        }
+    }
+    std::optional<Resolved> resolved = Resolve(*parsed);
     if (!resolved) return InvalidPath("read", path);
     if (!resolved->exists) return Failure(ErrorCode::NotFound, "read", path);
     return ReadHostFile(resolved->host, path);

@@ -76,6 +76,10 @@ private:
         std::string host;
         bool exists = false;
     };
+    // The host path with every name spelled as given, whether it exists or not; nothing for an
+    // unmapped drive.
+    static std::string SpelledHostPath(const std::string& root, const WindowsPath& path);
+    std::optional<std::string> SpelledHostPath(const WindowsPath& path) const;
     std::optional<Resolved> Resolve(std::string_view windowsPath) const;
     std::optional<Resolved> Resolve(const WindowsPath& path) const;
 
