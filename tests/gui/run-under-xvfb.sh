@@ -9,6 +9,10 @@ shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix"
+# A home of their own: what the tests send to the recycle bin lands in its trash (Wine keeps
+# the recycle bin in the home's freedesktop trash), not in the developer's.
+export HOME="$work/home"
+mkdir -p "$HOME/.local/share"
 trap 'WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 # The prefix is made without a display; that session ends before the tests start theirs.

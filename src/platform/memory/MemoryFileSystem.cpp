@@ -433,8 +433,8 @@ Status MemoryFileSystem::MoveFile(std::string_view from, std::string_view to,
     if (occupant == node && (targetFolder != sourceFolder || occupantEntry != sourceEntry)) {
         // Another name of the same file: the source name goes, as a rename onto a hard link
         // of itself leaves one name.
-        sourceFolder->children.erase(sourceEntry);
         --node->names;
+        sourceFolder->children.erase(sourceEntry);
         sourceFolder->Touch(Tick());
         return {};
     }
@@ -472,8 +472,9 @@ Status MemoryFileSystem::DeleteFile(std::string_view path) {
     }
     if (node->InUse()) return Failure(ErrorCode::AccessDenied, kSharingViolation, kAction, path);
     Node* parent = FindFolder(parsed->Parent());
-    parent->children.erase(parsed->Name());
+    // The entry may hold the node's last reference.
     --node->names;
+    parent->children.erase(parsed->Name());
     parent->Touch(Tick());
     return {};
 }
