@@ -1,6 +1,7 @@
-// kestrover_bench_finder: the file finder on a real folder tree of the Linux build (the posix
-// file system, the tree mapped as drive T:) against find(1) listing the same tree with sizes
-// and times, and the duplicate search by content against jdupes(1) over the same tree, all
+// kestrover_bench_finder: the file finder and the junk-file scan (one recursive "*.*" rule over
+// the tree) on a real folder tree of the Linux build (the posix file system, the tree mapped as
+// drive T:, its parent as U:) against find(1) listing the same tree with sizes and times, and
+// the duplicate search by content against jdupes(1) over the same tree, all
 // measured in the same run. The tree is written into a temporary host folder: files of random
 // sizes and bytes spread over nested folders, a share of them copies of earlier files under
 // other names.
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "core/FormatSize.h"
 #include "platform/NativePlatform.h"
 #include "privacy/FileFinder.h"
+#include "privacy/JunkCleaner.h"
 
 namespace kestrover::bench {
 namespace {
@@ -116,6 +119,32 @@ struct FinderRun {
     std::size_t groups = 0;
     std::vector<std::vector<std::string>> groupPaths;  // host paths, each group sorted
 };
+
+// The junk scan of one recursive rule over the whole tree, which the parent's drive U: reaches
+// as a folder (a drive root is a protected folder, where a rule never recurses). Each item
+// becomes its row text, as the window's list shows it.
+FinderRun RunJunkScan(Platform& platform, const std::string& treeName) {
+    FinderRun run;
+    std::string rowText;
+    JunkScanCallbacks callbacks;
+    callbacks.itemFound = [&](const JunkItem& item, std::size_t, std::uint64_t) {
+        ++run.entries;
+        rowText = item.name + "\r\n" + item.folder + "\r\n" +
+                  FormatSize(static_cast<std::int64_t>(item.size)) + "\r\n" + item.group;
+    };
+    JunkScanner scanner(platform.fileSystem, platform.processWindows,
+                        platform.environment.AnsiCodePage(), PathTokenValues{},
+                        std::move(callbacks));
+    const std::vector<std::string> lines = {"!Bench : the generated tree",
+                                            "U:\\" + treeName + "\\*.* -recurse"};
+    Stopwatch watch;
+    JunkScanReport report = scanner.ScanLines(lines);
+    run.seconds = watch.Seconds();
+    if (!report.skippedRules.empty()) {
+        std::fprintf(stderr, "the junk rule was skipped: %s\n", report.skippedRules[0].reason.c_str());
+    }
+    return run;
+}
 
 FinderRun RunFinder(Platform& platform, const std::string& hostRoot, bool duplicates) {
     FinderRun run;
@@ -252,6 +281,8 @@ int Run(const Options& options) {
 
     NativePlatformOptions platformOptions;
     platformOptions.drives.push_back(DriveMapping{'T', tree.root});
+    const std::filesystem::path treePath(tree.root);
+    platformOptions.drives.push_back(DriveMapping{'U', treePath.parent_path().string()});
     auto native = CreateNativePlatform(platformOptions);
     if (!native) {
         std::fprintf(stderr, "%s\n", native.error().Describe().c_str());
@@ -279,6 +310,8 @@ int Run(const Options& options) {
 
     std::vector<double> findTimes;
     std::vector<double> walkTimes;
+    std::vector<double> junkTimes;
+    FinderRun junk;
     std::vector<double> jdupesTimes;
     std::vector<double> duplicateTimes;
     FinderRun walk;
@@ -287,13 +320,16 @@ int Run(const Options& options) {
         findTimes.push_back(TimeCommand(findCommand));
         walk = RunFinder(platform, tree.root, false);
         walkTimes.push_back(walk.seconds);
+        junk = RunJunkScan(platform, treePath.filename().string());
+        junkTimes.push_back(junk.seconds);
         if (!jdupes) continue;
         jdupesTimes.push_back(TimeCommand(jdupesCommand));
         duplicates = RunFinder(platform, tree.root, true);
         duplicateTimes.push_back(duplicates.seconds);
     }
 
-    std::printf("Finder: %s entries listed (files and folders)\n", Grouped(walk.entries).c_str());
+    std::printf("Finder: %s entries listed (files and folders); junk scan: %s files\n",
+                Grouped(walk.entries).c_str(), Grouped(junk.entries).c_str());
     bool met = true;
     bool sameGroups = true;
     if (jdupes) {
@@ -319,12 +355,14 @@ int Run(const Options& options) {
     std::printf("Median of %d runs:\n", options.repeat);
     PrintTimes("find -printf (baseline)", findTimes);
     PrintTimes("finder, every entry", walkTimes);
+    PrintTimes("junk scan, *.* -recurse", junkTimes);
     if (jdupes) {
         PrintTimes("jdupes -r (baseline)", jdupesTimes);
         PrintTimes("finder duplicates by content", duplicateTimes);
     }
     std::printf("Ratios:\n");
     met = PrintRatio("finder / find", Median(walkTimes), Median(findTimes), kWalkTarget) && met;
+    met = PrintRatio("junk scan / find", Median(junkTimes), Median(findTimes), kWalkTarget) && met;
     if (jdupes) {
         met = PrintRatio("duplicates / jdupes", Median(duplicateTimes), Median(jdupesTimes),
                          kDuplicateTarget) &&
